@@ -1,0 +1,194 @@
+#include "app/pmapp.h"
+
+#include "app/startup.h"
+#include "engine/cells.h"
+#include "engine/chisquare.h"
+#include "framework/busy.h"
+#include "framework/prompts.h"
+#include "windows/textwin.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QPrinter>
+#include <QSettings>
+#include <QSplashScreen>
+
+QString gLastOpenDir;
+
+namespace {
+const char* const kDefaultHelpUrl = "https://pellamor.example.org/help";
+}
+
+void InitProgramState()
+{
+    InitAnalysisGlobals();
+    InitChiTable();
+}
+
+void setApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Pellamor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pellamor"));
+}
+
+PMApp::PMApp(int& argc, char** argv)
+    : VelkApp(argc, argv)
+{
+}
+
+PMApp::~PMApp()
+{
+    delete splash;
+    delete sharedPrinter;
+}
+
+PMApp* PMApp::instance()
+{
+    return qobject_cast<PMApp*>(QCoreApplication::instance());
+}
+
+QString PMApp::appName()
+{
+    return QStringLiteral("Pellamor");
+}
+
+void PMApp::notImplemented(QAction* action)
+{
+    showNotImplemented(action);
+}
+
+QString runtimeImagePath(const QString& name)
+{
+    if (QFileInfo::exists(name))
+        return name;
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (QFileInfo::exists(besideProgram))
+        return besideProgram;
+    return name;
+}
+
+void PMApp::makeSplash()
+{
+    const QPixmap picture(runtimeImagePath(QStringLiteral("SplashWin.png")));
+    splash = new QSplashScreen(picture);
+    splash->setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+QPrinter* PMApp::printer()
+{
+    if (!sharedPrinter)
+        sharedPrinter = new QPrinter(QPrinter::ScreenResolution);
+    return sharedPrinter;
+}
+
+DocKind documentKindForFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return none;
+    const QString suffix = name.mid(dot + 1).toLower();
+    if (suffix == QLatin1String("tok") || suffix == QLatin1String("tkn"))
+        return tokn;
+    if (suffix == QLatin1String("cnd"))
+        return cond;
+    if (suffix == QLatin1String("cel"))
+        return sell;
+    if (suffix == QLatin1String("res"))
+        return rslt;
+    return none;
+}
+
+void PMApp::openDocument(const QString& path)
+{
+    const DocKind kind = documentKindForFile(path);
+    // Opening replaces documents that a running engine command may be reading.
+    if (kind != none && !refuseWhileBusy()) {
+        if (!gDoc[kind] || closeDocument(kind)) {
+            if (VelkDoc* doc = loadDocument(path, kind)) {
+                doc->window->raise();
+                doc->window->activateWindow();
+                doc->window->show();
+            }
+        }
+    }
+    gImportMode = importCurrent;
+}
+
+bool PMApp::newOfKind(DocKind kind)
+{
+    if (refuseWhileBusy())
+        return false;
+    if (gDoc[kind] && !closeDocument(kind))
+        return false;
+    return newDocument(kind, QString());
+}
+
+bool PMApp::newTokens()
+{
+    return newOfKind(tokn);
+}
+
+bool PMApp::newConditions()
+{
+    return newOfKind(cond);
+}
+
+bool PMApp::newCells()
+{
+    return newOfKind(sell);
+}
+
+void PMApp::openFile()
+{
+    if (refuseWhileBusy()) {
+        gImportMode = importCurrent;
+        return;
+    }
+    const QString name = prompts()->getOpenFileName(
+        nullptr, gLastOpenDir,
+        tr("Token Files (*.tok *.tkn);;Condition Files (*.cnd);;Cell Files (*.cel);;"
+           "Result Files (*.res);;All Files (*)"));
+    if (name.isEmpty()) {
+        gImportMode = importCurrent;
+        return;
+    }
+    gLastOpenDir = QFileInfo(name).absolutePath();
+    QuitConnectionSuspender suspend;
+    openDocument(name);
+}
+
+void PMApp::openOmbrelFile()
+{
+    gImportMode = importOmbrel;
+    openFile();
+}
+
+void PMApp::openKettaFile()
+{
+    gImportMode = importKetta;
+    openFile();
+}
+
+void PMApp::preferences()
+{
+    notImplemented(qobject_cast<QAction*>(sender()));
+}
+
+void PMApp::help()
+{
+    // The address is a setting so that a site can point it at its own copy.
+    QSettings settings;
+    const QString address = settings.value(QStringLiteral("HelpUrl"), QLatin1String(kDefaultHelpUrl)).toString();
+    prompts()->openUrl(QUrl(address));
+}
+
+void PMApp::about()
+{
+    if (!splash)
+        makeSplash();
+    splash->show();
+    splash->raise();
+}

@@ -1,0 +1,97 @@
+#include "documents/pictdoc.h"
+
+#include "documents/textdoc.h"
+#include "framework/prompts.h"
+#include "framework/velkapp.h"
+#include "windows/pictwin.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QStatusBar>
+
+namespace {
+
+QString trDoc(const char* text)
+{
+    return QCoreApplication::translate("VelkDoc", text);
+}
+
+} // namespace
+
+PictDoc::PictDoc()
+    : VelkDoc(new PictWin(nullptr, Qt::Window))
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+}
+
+PictDoc::~PictDoc() = default;
+
+PictWin* PictDoc::pictWin() const
+{
+    return static_cast<PictWin*>(window);
+}
+
+void PictDoc::setPixmap(const QPixmap& pixmap)
+{
+    pictWin()->mPictureLabel->setPixmap(pixmap);
+    setModified(true);
+}
+
+bool PictDoc::savePng()
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        criticalBox(window, trDoc("Save failed"),
+                    trDoc("Could not save image file: %1")
+                        .arg(QCoreApplication::translate("QFile", file.errorString().toUtf8().constData())));
+        return false;
+    }
+    const QImage image = pictWin()->mPictureLabel->pixmap().toImage();
+    const bool written = image.save(&file, "PNG", -1);
+    if (!written)
+        criticalBox(window, trDoc("Save failed"), trDoc("Could not save image to PNG file."));
+    file.close();
+    return written;
+}
+
+void PictDoc::newPicture(const QString& title, int width, int height, bool tracking)
+{
+    if (VelkDoc* old = gDoc[pict]) {
+        old->setModified(false);
+        // Taken away as an accepted close would take it. A close request would
+        // be refused while an analysis runs, but nothing reads the old picture.
+        QuitConnectionSuspender keepRunning;
+        old->window->hide();
+        old->window->deleteLater();
+    }
+    auto* doc = new PictDoc;
+    gDoc[pict] = doc;
+    PictWin* win = doc->pictWin();
+    const QRect r = defaultGeometry(pict);
+
+    QLabel* label = win->mPictureLabel;
+    label->setFixedSize(width, height);
+    label->setScaledContents(true);
+    if (tracking) {
+        label->installEventFilter(win);
+        label->setMouseTracking(true);
+    } else {
+        label->removeEventFilter(win);
+        label->setMouseTracking(false);
+    }
+
+    const int w = qMin(width, r.right() - r.left());
+    const int h = qMin(height, r.bottom() - r.top());
+    win->setWindowTitle(title);
+    win->move(r.left(), r.top());
+    win->resize(w + 2, h + win->statusBar()->height());
+    win->raise();
+    win->activateWindow();
+    win->show();
+}
+
+PictDoc* pictDoc()
+{
+    return static_cast<PictDoc*>(gDoc[pict]);
+}

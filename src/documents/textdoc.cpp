@@ -1,0 +1,339 @@
+#include "documents/textdoc.h"
+
+#include "documents/tokendoc.h"
+#include "engine/cells.h"
+#include "framework/busy.h"
+#include "framework/prompts.h"
+#include "framework/textutil.h"
+#include "framework/velkapp.h"
+#include "windows/textwin.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTextBlock>
+
+VelkDoc* gDoc[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+int gImportMode = importCurrent;
+
+namespace {
+
+const char* const kExtensions[] = {".tkn", ".cnd", ".cel", ".res"};
+
+QString trDoc(const char* text)
+{
+    return QCoreApplication::translate("TextDoc", text);
+}
+
+QRect availableArea()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QPlainTextEdit* editorOf(TextDoc* doc)
+{
+    return doc->textWin()->mTextArea;
+}
+
+} // namespace
+
+TextDoc::TextDoc(const QString& fileName)
+    : VelkDoc(new TextWin(nullptr, Qt::Window))
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!fileName.isEmpty())
+        setFileName(fileName);
+}
+
+TextDoc::TextDoc(const QString& fileName, const QRect& geometry)
+    : TextDoc(fileName)
+{
+    const QString content = readFile();
+    textWin()->setText(content);
+    textWin()->applyPreferences();
+    setModified(false);
+    window->move(geometry.topLeft());
+    window->resize(geometry.size());
+}
+
+TextDoc::~TextDoc() = default;
+
+TextWin* TextDoc::textWin() const
+{
+    return static_cast<TextWin*>(window);
+}
+
+bool TextDoc::readRawText(QString* text)
+{
+    QFile in(fileName());
+    if (!in.open(QIODevice::ReadOnly)) {
+        criticalBox(window, trDoc("Open failed"),
+                    trDoc("Could not open file for reading: %1")
+                        .arg(QCoreApplication::translate("QFile", in.errorString().toUtf8().constData())));
+        return false;
+    }
+    *text = decodeFileText(in.readAll(), gImportMode);
+    return true;
+}
+
+QString TextDoc::readFile()
+{
+    QString text;
+    if (fileName().isEmpty())
+        return text;
+    readRawText(&text);
+    return text;
+}
+
+bool TextDoc::writeRawText(const QString& text)
+{
+    // The old file is replaced only once the new one is completely written,
+    // so a failed save never loses it.
+    QSaveFile out(fileName());
+    bool ok = out.open(QIODevice::WriteOnly);
+    if (ok) {
+        const QByteArray bytes = encodeFileText(text);
+        // commit() does not notice when flushing the buffered tail fails (a
+        // full disk) and would put a truncated file in place of the old one.
+        ok = out.write(bytes) == bytes.size() && out.flush() && out.commit();
+    }
+    if (!ok) {
+        criticalBox(window, trDoc("Open failed"),
+                    trDoc("Could not open file for writing: %1")
+                        .arg(QCoreApplication::translate("QFile", out.errorString().toUtf8().constData())));
+        out.cancelWriting();
+    }
+    return ok;
+}
+
+bool TextDoc::writeFile()
+{
+    return writeRawText(text());
+}
+
+QString TextDoc::text()
+{
+    return textWin()->text();
+}
+
+void TextDoc::setText(const QString& t)
+{
+    textWin()->setText(t);
+}
+
+void TextDoc::append(const QString& t)
+{
+    textWin()->appendText(t);
+}
+
+bool TextDoc::maybeSave(const QString& action, const QString& verb)
+{
+    return window->maybeSave(action, verb);
+}
+
+void TextDoc::raiseWindow()
+{
+    window->raise();
+    window->activateWindow();
+}
+
+int TextDoc::paragraphs()
+{
+    return editorOf(this)->document()->blockCount();
+}
+
+QString TextDoc::paragraphText(int line)
+{
+    return editorOf(this)->document()->findBlockByNumber(line).text();
+}
+
+void TextDoc::getCursorPosition(int* line, int* column)
+{
+    const QTextCursor c = editorOf(this)->textCursor();
+    *line = c.blockNumber();
+    *column = c.positionInBlock();
+}
+
+void TextDoc::getSelection(int* lineFrom, int* columnFrom, int* lineTo, int* columnTo)
+{
+    const QTextCursor c = editorOf(this)->textCursor();
+    if (!c.hasSelection()) {
+        *lineFrom = *columnFrom = *lineTo = *columnTo = -1;
+        return;
+    }
+    QTextDocument* d = editorOf(this)->document();
+    const QTextBlock from = d->findBlock(c.selectionStart());
+    const QTextBlock to = d->findBlock(c.selectionEnd());
+    *lineFrom = from.blockNumber();
+    *columnFrom = c.selectionStart() - from.position();
+    *lineTo = to.blockNumber();
+    *columnTo = c.selectionEnd() - to.position();
+}
+
+namespace {
+int positionOf(QTextDocument* d, int line, int column)
+{
+    const QTextBlock block = d->findBlockByNumber(line);
+    if (!block.isValid())
+        return qMax(0, d->characterCount() - 1);
+    return block.position() + qBound(0, column, block.length() - 1);
+}
+} // namespace
+
+void TextDoc::setSelection(int lineFrom, int columnFrom, int lineTo, int columnTo)
+{
+    QPlainTextEdit* e = editorOf(this);
+    QTextCursor c(e->document());
+    c.setPosition(positionOf(e->document(), lineFrom, columnFrom));
+    c.setPosition(positionOf(e->document(), lineTo, columnTo), QTextCursor::KeepAnchor);
+    e->setTextCursor(c);
+    e->ensureCursorVisible();
+    textWin()->updateCursorPos();
+}
+
+void TextDoc::insert(const QString& t)
+{
+    editorOf(this)->textCursor().insertText(t);
+}
+
+QString TextDoc::selectedText()
+{
+    QString s = editorOf(this)->textCursor().selectedText();
+    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return s;
+}
+
+void TextDoc::getEndPosition(int* line, int* column)
+{
+    QTextDocument* d = editorOf(this)->document();
+    *line = d->blockCount() - 1;
+    *column = d->lastBlock().text().size();
+}
+
+void TextDoc::setUpdatesEnabled(bool enable)
+{
+    editorOf(this)->setUpdatesEnabled(enable);
+}
+
+TextDoc* textDoc(DocKind kind)
+{
+    if (kind < tokn || kind > rslt)
+        return nullptr;
+    return static_cast<TextDoc*>(gDoc[kind]);
+}
+
+bool closeDocument(DocKind kind)
+{
+    VelkDoc* doc = gDoc[kind];
+    if (!doc)
+        return true;
+    bool closed;
+    {
+        // The window about to close may be the only one shown; the document
+        // replacing it must not find the program ended.
+        QuitConnectionSuspender suspend;
+        ProgramClose own;
+        closed = doc->window->close();
+    }
+    if (!closed)
+        return false;
+    gDoc[kind] = nullptr;
+    if (kind == sell)
+        ClearCells();
+    return true;
+}
+
+bool newDocument(DocKind kind, const QString& caption)
+{
+    TextDoc* doc;
+    if (kind == tokn)
+        doc = new TokenDoc(QString());
+    else
+        doc = new TextDoc(QString(), defaultGeometry(kind));
+    gDoc[kind] = doc;
+
+    QString title = caption;
+    if (caption.isEmpty()) {
+        if (kind == sell || kind == rslt) {
+            if (gDoc[cond])
+                title = baseNameOf(gDoc[cond]->fileName());
+            else if (kind == rslt && gDoc[sell])
+                title = baseNameOf(gDoc[sell]->fileName());
+            else
+                title = QStringLiteral("Untitled");
+        } else {
+            title = QStringLiteral("Untitled");
+        }
+        title += QLatin1String(kExtensions[kind]);
+    }
+    doc->window->setWindowTitle(title);
+    doc->window->raise();
+    doc->window->activateWindow();
+    doc->window->show();
+    return true;
+}
+
+VelkDoc* loadDocument(const QString& fileName, DocKind kind)
+{
+    if (gDoc[kind])
+        return gDoc[kind];
+    VelkDoc* doc;
+    if (kind == tokn)
+        doc = new TokenDoc(fileName);
+    else
+        doc = new TextDoc(fileName, defaultGeometry(kind));
+    gDoc[kind] = doc;
+    return doc;
+}
+
+QRect defaultGeometryIn(DocKind kind, const QRect& a)
+{
+    const int L = a.left(), T = a.top(), R = a.right(), B = a.bottom();
+    const int hx = (R - L) / 2;
+    const int hy = (B - T) / 2;
+    switch (kind) {
+    case tokn: return QRect(QPoint(L, T), QPoint(L + hx, T + hy));
+    case cond: return QRect(QPoint(L + hx, T), QPoint(R, T + hy));
+    case sell: return QRect(QPoint(L + hx, T + hy), QPoint(R, B));
+    default: return QRect(QPoint(L + 30, T + 70), QPoint(R - 60, B - 80));
+    }
+}
+
+QRect defaultGeometry(DocKind kind)
+{
+    return defaultGeometryIn(kind, availableArea());
+}
+
+TiledFrames tiledFrames(const QRect& a, const QRect& pictureFrame, const QRect& resultsFrame)
+{
+    TiledFrames t;
+    const int w = qMin(pictureFrame.width(), a.width() / 2);
+    const int h = qMin(pictureFrame.height(), a.height());
+    t.picture = QRect(a.left(), a.top(), w, h);
+    QRect g = resultsFrame;
+    g.moveLeft(a.left() + w - 1);
+    if (g.right() > a.right())
+        g.setRight(a.right());
+    t.results = g;
+    return t;
+}
+
+void tilePictureAndResults()
+{
+    if (!gDoc[pict])
+        return;
+    QWidget* picture = gDoc[pict]->window;
+    QWidget* results = gDoc[rslt] ? gDoc[rslt]->window : nullptr;
+    const TiledFrames t = tiledFrames(availableArea(), picture->frameGeometry(),
+                                      results ? results->frameGeometry() : QRect());
+    picture->move(t.picture.topLeft());
+    picture->resize(t.picture.size());
+    if (results) {
+        results->move(t.results.topLeft());
+        results->resize(t.results.size());
+    }
+}

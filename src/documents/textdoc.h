@@ -1,0 +1,76 @@
+#ifndef TEXTDOC_H
+#define TEXTDOC_H
+
+#include "framework/velkdoc.h"
+
+#include <QRect>
+#include <QString>
+
+class TextWin;
+
+enum DocKind { tokn = 0, cond = 1, sell = 2, rslt = 3, pict = 4, none = 5 };
+
+enum ImportMode { importOmbrel = 0, importKetta = 1, importCurrent = 3 };
+
+// The current document of each kind, tokn .. pict; owns nothing.
+extern VelkDoc* gDoc[5];
+extern int gImportMode;
+
+// A text document shown in a TextWin.
+class TextDoc : public VelkDoc
+{
+    Q_OBJECT
+
+public:
+    explicit TextDoc(const QString& fileName);
+    TextDoc(const QString& fileName, const QRect& geometry);
+    ~TextDoc() override;
+
+    virtual QString readFile();
+    virtual bool writeFile();
+
+    TextWin* textWin() const;
+
+    QString text();
+    void setText(const QString& text);
+    void append(const QString& text);
+    bool maybeSave(const QString& action, const QString& verb);
+    void raiseWindow();
+    int paragraphs();
+    QString paragraphText(int line);
+    void getCursorPosition(int* line, int* column);
+    void getSelection(int* lineFrom, int* columnFrom, int* lineTo, int* columnTo);
+    void setSelection(int lineFrom, int columnFrom, int lineTo, int columnTo);
+    void insert(const QString& text);
+    QString selectedText();
+    void getEndPosition(int* line, int* column);
+    void setUpdatesEnabled(bool enable);
+
+    int writerCount = 0;
+    QString outputBuffer;
+
+protected:
+    // Reads and decodes the file by the import mode; on failure shows the
+    // "Open failed" box and returns false.
+    bool readRawText(QString* text);
+    // Writes text with CR LF line ends in UTF-8, replacing the file only once
+    // the new content is safely on disk.
+    bool writeRawText(const QString& text);
+};
+
+bool closeDocument(DocKind kind);
+bool newDocument(DocKind kind, const QString& caption);
+VelkDoc* loadDocument(const QString& fileName, DocKind kind);
+QRect defaultGeometry(DocKind kind);
+QRect defaultGeometryIn(DocKind kind, const QRect& available);
+void tilePictureAndResults();
+
+// The side-by-side placement as a pure computation: the picture and results
+// frames for the given available area and current frames.
+struct TiledFrames { QRect picture; QRect results; };
+TiledFrames tiledFrames(const QRect& available, const QRect& pictureFrame, const QRect& resultsFrame);
+
+// The text document of a kind, or null.
+TextDoc* textDoc(DocKind kind);
+
+#endif

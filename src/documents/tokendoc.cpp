@@ -1,0 +1,175 @@
+#include "documents/tokendoc.h"
+
+#include "dialogs/specifydlg.h"
+#include "documents/docwriter.h"
+#include "engine/cells.h"
+#include "engine/factorspec.h"
+#include "framework/prompts.h"
+#include "framework/textutil.h"
+#include "windows/textwin.h"
+
+#include <QStringList>
+
+#include <utility>
+
+SpecifyDlg* gSpecifyDlg = nullptr;
+QWidget* gFindDlg = nullptr;
+
+const QString gFactorSpecMarker = QStringLiteral("; Factor specifications...\n");
+const QString gDataTag = QStringLiteral("[Data]\n");
+const QString gResourcesTag = QStringLiteral("[Resources]\n");
+
+namespace {
+
+const int kMinGroups = 2;
+const int kMaxGroups = 62;
+
+// A Ketta resource line "key=value": the value, or a null string when the
+// line has no "=" after a key.
+QString kettaValue(const QString& line)
+{
+    const int eq = line.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return QString();
+    return line.mid(eq + 1);
+}
+
+} // namespace
+
+TokenDoc::TokenDoc(const QString& fileName)
+    : TextDoc(fileName)
+{
+    textWin()->setText(readFile());
+    textWin()->applyPreferences();
+    setModified(false);
+    while (gFactorSpecs.size() < kMinGroups)
+        gFactorSpecs.append(placeholderSpec());
+    textWin()->addCursorPosLabel();
+    const QRect r = defaultGeometry(tokn);
+    textWin()->move(r.topLeft());
+    textWin()->resize(r.size());
+
+    specifyDlg = new SpecifyDlg(nullptr, nullptr, false, {});
+    gSpecifyDlg = specifyDlg;
+    const QRect frame = textWin()->frameGeometry();
+    specifyDlg->move(frame.left(), frame.bottom());
+    specifyDlg->show();
+}
+
+TokenDoc::~TokenDoc()
+{
+    if (specifyDlg) {
+        specifyDlg->close();
+        if (gSpecifyDlg == specifyDlg)
+            gSpecifyDlg = nullptr;
+        delete specifyDlg;
+        specifyDlg = nullptr;
+    }
+    if (gFindDlg) {
+        QWidget* dlg = gFindDlg;
+        gFindDlg = nullptr;
+        dlg->close();
+        delete dlg;
+    }
+    gTokensChecked = false;
+}
+
+QString TokenDoc::readFile()
+{
+    QString text;
+    if (fileName().isEmpty() || !readRawText(&text))
+        return QString();
+
+    gFactorSpecs.clear();
+    switch (gImportMode) {
+    case importOmbrel:
+        showMessage(tr("Warning:  Factor specifications for Pellamor/Ombrel files can only be read on a Mac."));
+        return text;
+    case importKetta:
+        return readKettaFormat(text);
+    default:
+        return readCurrentFormat(text);
+    }
+}
+
+QString TokenDoc::readCurrentFormat(const QString& text)
+{
+    const int i = text.lastIndexOf(gFactorSpecMarker);
+    if (i < 0)
+        return text;
+    const QStringList lines = nonEmptyLines(text.mid(i + gFactorSpecMarker.size()));
+    gFactorSpecs.reserve(lines.size());
+    for (const QString& line : lines) {
+        // The line is "; " followed by the default factor and the legal factors.
+        gFactorSpecs.append(FactorSpec(charAt(line, 2), line.mid(3)));
+    }
+    return text.left(i);
+}
+
+QString TokenDoc::readKettaFormat(const QString& source)
+{
+    QString text = source;
+    if (text.startsWith(gDataTag))
+        text.remove(0, gDataTag.size());
+    const int i = text.lastIndexOf(gResourcesTag);
+    if (i < 0)
+        return text;
+
+    const QStringList resources = nonEmptyLines(text.mid(i + gResourcesTag.size()));
+    const QString groupsKey = QStringLiteral("Groups=");
+    if (resources.isEmpty() || !resources.first().startsWith(groupsKey))
+        return text.left(i);
+
+    // A damaged count must not blow up the vector: no file can describe more
+    // groups than a token file may have.
+    const int n = qBound(0, resources.first().mid(groupsKey.size()).toInt(), kMaxGroups);
+    gFactorSpecs.fill(FactorSpec(), n);
+    for (int g = 0; g < n; ++g) {
+        const int legalLine = 1 + 2 * g;
+        if (legalLine >= resources.size())
+            break;
+        const QString legal = kettaValue(resources.at(legalLine));
+        if (!legal.isNull())
+            gFactorSpecs[g].legalFactors = legal;
+        if (legalLine + 1 >= resources.size())
+            break;
+        const QString def = kettaValue(resources.at(legalLine + 1));
+        if (!def.isNull())
+            gFactorSpecs[g].defaultFactor = charAt(def, 0);
+    }
+    return text.left(i);
+}
+
+bool TokenDoc::writeFile()
+{
+    QString content = text();
+    content += gFactorSpecMarker;
+    for (const FactorSpec& spec : std::as_const(gFactorSpecs)) {
+        content += QLatin1String("; ");
+        content += spec.defaultFactor;
+        content += spec.legalFactors;
+        content += QLatin1Char('\n');
+    }
+    return writeRawText(content);
+}
+
+void TokenDoc::showSpecGroup(int group)
+{
+    if (gSpecifyDlg)
+        gSpecifyDlg->showGroup(group);
+}
+
+void TokenDoc::setNumberOfGroups()
+{
+    bool ok = false;
+    const int count = prompts()->getInt(window, tr("Set number of groups"), tr("Number of groups"),
+                                        gFactorSpecs.size(), kMinGroups, kMaxGroups, 1, &ok);
+    if (!ok || count == gFactorSpecs.size())
+        return;
+    if (count < gFactorSpecs.size())
+        gFactorSpecs.resize(count);
+    while (gFactorSpecs.size() < count)
+        gFactorSpecs.append(placeholderSpec());
+    // The trailer of the file changes with the count: it must not be lost unasked.
+    setModified(true);
+}

@@ -1,0 +1,204 @@
+#include "engine/recode.h"
+
+#include "dialogs/specifydlg.h"
+#include "documents/docwriter.h"
+#include "documents/progress.h"
+#include "documents/tokendoc.h"
+#include "engine/cells.h"
+#include "engine/conditions.h"
+#include "engine/tokencheck.h"
+#include "framework/busy.h"
+#include "framework/textutil.h"
+
+#include <QStringList>
+
+namespace {
+
+// Recoding for a new token file keeps every dependent value, so it runs with
+// the one-value mode's blank as the value. The values chosen for the cells in
+// memory come back afterwards.
+class AppValuesForRecoding
+{
+public:
+    AppValuesForRecoding()
+        : mValues(gAppValues), mCount(gAppValueCount)
+    {
+        gAppValues = QStringLiteral("  ");
+        gAppValueCount = 2;
+    }
+    ~AppValuesForRecoding()
+    {
+        gAppValues = mValues;
+        gAppValueCount = mCount;
+    }
+    AppValuesForRecoding(const AppValuesForRecoding&) = delete;
+    AppValuesForRecoding& operator=(const AppValuesForRecoding&) = delete;
+
+private:
+    QString mValues;
+    int mCount;
+};
+
+bool isNil(const QString& value)
+{
+    return !differIgnoreCase(value, gNil);
+}
+
+// The character a group takes from the token when none of its rules holds.
+// A column past the token's end reads as not applicable.
+QChar ownCharacter(const CondGroup* group, const QString& token)
+{
+    if (group->column == 0)
+        return QLatin1Char(' ');
+    if (group->column > token.size())
+        return gSlash;
+    return token.at(group->column - 1);
+}
+
+void replaceTokenDocument(const QString& caption, const QString& text,
+                          const QVector<FactorSpec>& specs)
+{
+    newDocument(tokn, caption);
+    TokenDoc* doc = qobject_cast<TokenDoc*>(textDoc(tokn));
+    if (!doc)
+        return;
+    doc->setText(text);
+    gFactorSpecs = specs;
+    while (gFactorSpecs.size() < 2)
+        gFactorSpecs.append(placeholderSpec());
+    // The new document's dialog was made for the specifications before recoding.
+    if (gSpecifyDlg)
+        gSpecifyDlg->updateGroupCount();
+    doc->showSpecGroup(1);
+}
+
+} // namespace
+
+QString RecodeToken(const QString& token)
+{
+    QString result;
+    for (const CondGroup* g = gCondGroups; g; g = g->next) {
+        const RecodeRule* rule = g->rules;
+        while (rule && !(rule->condition && rule->condition->matches(token)))
+            rule = rule->next;
+        if (rule) {
+            if (isNil(rule->value))
+                return QString();
+            if (rule->value == QString(gSlash) && result.isEmpty())
+                return QString();
+            result += rule->value;
+        } else {
+            const QChar own = ownCharacter(g, token);
+            if (result.isEmpty() && own == gSlash)
+                return QString();
+            result += own;
+        }
+    }
+
+    const bool keepEveryValue = gAppValueCount <= 2 && charAt(gAppValues, 1) == QLatin1Char(' ');
+    if (!keepEveryValue && !gAppValues.contains(charAt(result, 0)))
+        return QString();
+    return result;
+}
+
+void AppendRecodedToken(QString& text, const QString& recoded, QVector<FactorSpec>& specs,
+                        int& count)
+{
+    text += QLatin1Char('(');
+    text += recoded;
+    text += QLatin1Char('\n');
+    if (specs.size() < recoded.size())
+        specs.resize(recoded.size());
+    for (int i = 0; i < recoded.size(); ++i) {
+        const QChar c = recoded.at(i);
+        if (c == gSlash || c == gDot)
+            continue;
+        FactorSpec& spec = specs[i];
+        if (!spec.legalFactors.contains(c)) {
+            spec.legalFactors += c;
+            if (spec.defaultFactor.isNull())
+                spec.defaultFactor = c;
+        }
+    }
+    ++count;
+}
+
+void RecodeTokensToNewFile()
+{
+    TextDoc* tokens = textDoc(tokn);
+    if (!tokens)
+        return;
+    AppValuesForRecoding appValues;
+
+    const QStringList lines = nonEmptyLines(tokens->text());
+    QString text;
+    QVector<FactorSpec> specs;
+    int count = 0;
+    {
+        // Commands that arrive through the progress updates must not change
+        // the documents or conditions the loop reads. The busy mark ends
+        // before the token document is replaced, which it would refuse.
+        EngineBusy busy;
+        Progress progress(QStringLiteral("Recoding tokens to new token file..."), true, lines.size());
+        for (const QString& line : lines) {
+            if (charAt(line, 0) == QLatin1Char('(')) {
+                const QString recoded = RecodeToken(line.mid(1));
+                if (!recoded.isEmpty())
+                    AppendRecodedToken(text, recoded, specs, count);
+            }
+            Progress::step();
+            if (Progress::wasCancelled())
+                return;
+        }
+    }
+
+    const QString caption = QStringLiteral("Recoded ") + tokens->title();
+    showMessage(QStringLiteral("Recoding completed.  %1 new tokens created.").arg(count));
+    if (closeDocument(tokn))
+        replaceTokenDocument(caption, text, specs);
+}
+
+void RecodeTokenFile()
+{
+    if (!textDoc(tokn) || !textDoc(cond))
+        return;
+    if (!gTokensChecked) {
+        EngineBusy busy;
+        gTokensChecked = CheckTokenFile();
+        if (!gTokensChecked)
+            return;
+    }
+    const QString action = QStringLiteral("Recode");
+    const QString verb = QStringLiteral("recoding");
+    if (!textDoc(tokn) || !textDoc(tokn)->maybeSave(action, verb))
+        return;
+    if (!textDoc(cond) || !textDoc(cond)->maybeSave(action, verb))
+        return;
+    textDoc(cond)->raiseWindow();
+
+    const int code = ParseConditions();
+    if (code != 0)
+        ShowConditionError(code);
+    else
+        RecodeTokensToNewFile();
+    ReleaseCondGroups();
+    // The groups of this parse are for no cells: nothing will install them.
+    DeleteGroups(gParsedGroups);
+    gParsedGroups = nullptr;
+    gParsedGroupCount = 0;
+}
+
+void WriteIdentityRecode()
+{
+    if (gDoc[cond] && !closeDocument(cond))
+        return;
+    newDocument(cond, QString());
+    TextDoc* doc = textDoc(cond);
+    if (!doc)
+        return;
+    QString text = QStringLiteral("(\n; Identity recode:  All groups included as is.\n");
+    for (int i = 1; i <= gFactorSpecs.size(); ++i)
+        text += QStringLiteral("(%1)\n").arg(i);
+    text += QStringLiteral(")\n");
+    doc->append(text);
+}

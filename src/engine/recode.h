@@ -1,0 +1,25 @@
+#ifndef RECODE_H
+#define RECODE_H
+
+#include "engine/factorspec.h"
+
+#include <QString>
+#include <QVector>
+
+// Recodes a token line without its leading "(" through gCondGroups: one
+// character per condition group, or a null string when the token is excluded.
+QString RecodeToken(const QString& token);
+
+// Recodes the token document through the condition document into a new
+// token document with new factor specifications.
+void RecodeTokenFile();
+// The recoding loop of RecodeTokenFile, after a successful parse.
+void RecodeTokensToNewFile();
+// Adds one recoded token to the new token text and its specifications.
+void AppendRecodedToken(QString& text, const QString& recoded, QVector<FactorSpec>& specs,
+                        int& count);
+
+// Writes a new condition document that takes every token column as it is.
+void WriteIdentityRecode();
+
+#endif

@@ -1,0 +1,161 @@
+#include "engine/specs.h"
+
+#include "dialogs/specifydlg.h"
+#include "documents/docwriter.h"
+#include "documents/progress.h"
+#include "documents/tokendoc.h"
+#include "engine/cells.h"
+#include "engine/factorspec.h"
+#include "framework/textutil.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QVector>
+
+namespace {
+
+const int kMaxLegalFactors = 201;
+
+QString trSpecs(const char* text)
+{
+    return QCoreApplication::translate("Specs", text);
+}
+
+TokenDoc* tokenDoc()
+{
+    return qobject_cast<TokenDoc*>(gDoc[tokn]);
+}
+
+void showSpecGroup(int group)
+{
+    if (TokenDoc* doc = tokenDoc())
+        doc->showSpecGroup(group);
+}
+
+// The end of a line's token: its first white-space character, or its end.
+int tokenEnd(const QString& line)
+{
+    const int size = line.size();
+    for (int i = 0; i < size; ++i) {
+        if (line.at(i).isSpace())
+            return i;
+    }
+    return size;
+}
+
+// Adds the factors of one token line to the specifications; false when the
+// line is no token.
+bool scanToken(const QString& line, QVector<FactorSpec>& specs)
+{
+    const int end = tokenEnd(line);
+    if (end <= 0 || line.at(0) != QLatin1Char('('))
+        return false;
+    const int columns = end - 1;
+    if (specs.size() < columns)
+        specs.resize(columns);
+    for (int c = 1; c <= columns; ++c) {
+        const QChar ch = line.at(c);
+        if (ch == gSlash || ch == gDot)
+            continue;
+        FactorSpec& spec = specs[c - 1];
+        if (spec.legalFactors.contains(ch))
+            continue;
+        if (spec.legalFactors.isEmpty())
+            spec.defaultFactor = ch;
+        spec.legalFactors += ch;
+    }
+    return true;
+}
+
+// Why a specification is invalid, or a null string when it is valid.
+QString specFailure(const FactorSpec& spec)
+{
+    const QString& legal = spec.legalFactors;
+    if (legal.size() < 2)
+        return trSpecs("There are less than two factors.");
+    if (legal.size() > kMaxLegalFactors)
+        return trSpecs("There are more than %1 factors.").arg(kMaxLegalFactors);
+    if (spec.defaultFactor != gSlash && !legal.contains(spec.defaultFactor))
+        return trSpecs("The default character \"%1\" is not one of the factors \"%2\".")
+            .arg(QString(spec.defaultFactor), legal);
+    if (HasRepeatedChar(legal))
+        return trSpecs("Repeated factors in \"%1\".").arg(legal);
+    return QString();
+}
+
+} // namespace
+
+void ScanTokensForSpecs()
+{
+    // A scan without a token document sees no tokens and keeps the specifications.
+    TokenDoc* doc = tokenDoc();
+    const QStringList lines = nonEmptyLines(doc ? doc->text() : QString());
+    QVector<FactorSpec> specs;
+    gTokenCount = 0;
+    {
+        Progress progress(trSpecs("Scanning tokens to identify factors..."), true, lines.size());
+        for (const QString& line : lines) {
+            if (scanToken(line, specs))
+                ++gTokenCount;
+            Progress::step();
+            if (Progress::wasCancelled())
+                return;
+        }
+    }
+    showMessage(trSpecs("Scan complete. Number of tokens: %1.").arg(gTokenCount));
+    if (specs.size() < 2) {
+        showMessage(trSpecs("Found only %1 group(s)!  Let's keep the original factor specifications.")
+                        .arg(specs.size()));
+        return;
+    }
+    gTokensChecked = false;
+    gFactorSpecs = specs;
+    showSpecGroup(1);
+    // The document may have been closed or replaced while the scan let events run.
+    if (TokenDoc* current = tokenDoc())
+        current->setModified(true);
+    if (gSpecifyDlg)
+        gSpecifyDlg->updateGroupCount();
+}
+
+bool ValidateFactorSpecs()
+{
+    // Before any token document exists there are no specifications at all:
+    // group 1 then has no factors.
+    if (gFactorSpecs.isEmpty()) {
+        showMessage(trSpecs("Invalid group #%1:  %2")
+                        .arg(QString::number(1), trSpecs("There are less than two factors.")));
+        gTokensChecked = false;
+        return false;
+    }
+    const int count = gFactorSpecs.size();
+    int group = 1;
+    QString failure;
+    for (; group <= count; ++group) {
+        failure = specFailure(gFactorSpecs.at(group - 1));
+        if (!failure.isNull() || group == count)
+            break;
+    }
+    showSpecGroup(group);
+    if (failure.isNull())
+        return true;
+    showMessage(trSpecs("Invalid group #%1:  %2").arg(QString::number(group), failure));
+    gTokensChecked = false;
+    return false;
+}
+
+void ListFactorSpecs()
+{
+    DocWriter writer(rslt);
+    writer.writeHeader(trSpecs("GROUPS & FACTORS"));
+    writer.write(QStringLiteral("----------------\nGroup    Default    Factors\n"));
+    const QVector<FactorSpec> specs = gFactorSpecs;
+    for (int i = 0; i < specs.size(); ++i) {
+        const FactorSpec& spec = specs.at(i);
+        // A column whose default is still unknown shows a blank there.
+        const QChar def = spec.defaultFactor.isNull() ? QLatin1Char(' ') : spec.defaultFactor;
+        writer.write(QStringLiteral("%1         %2       %3\n")
+                         .arg(QStringLiteral("%1").arg(i + 1, 3), QString(def), spec.legalFactors));
+    }
+    writer.write(QStringLiteral("\n"));
+}

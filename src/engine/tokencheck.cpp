@@ -1,0 +1,167 @@
+#include "engine/tokencheck.h"
+
+#include "dialogs/appvaluesdlg.h"
+#include "documents/docwriter.h"
+#include "documents/progress.h"
+#include "documents/tokendoc.h"
+#include "engine/cells.h"
+#include "engine/conditions.h"
+#include "engine/factorspec.h"
+#include "engine/specs.h"
+#include "framework/prompts.h"
+#include "framework/textutil.h"
+#include "windows/textwin.h"
+
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTextDocument>
+#include <QVector>
+
+namespace {
+
+// The tokens that passed a check stay checked only while nobody edits them:
+// a "." or blank typed afterwards would otherwise reach the cells unfilled.
+void clearCheckOnEdit(TextDoc* doc)
+{
+    static QMetaObject::Connection watch;
+    QObject::disconnect(watch);
+    QTextDocument* text = doc->textWin()->mTextArea->document();
+    watch = QObject::connect(text, &QTextDocument::contentsChange, text,
+                             [](int, int removed, int added) {
+                                 if (removed > 0 || added > 0)
+                                     gTokensChecked = false;
+                             });
+}
+
+// Reports a bad character: its group shown, the character selected, a warning.
+void reportBadToken(TokenDoc* doc, int column, const QString& line, int lineNumber)
+{
+    Progress::setFraction(1.0);
+    doc->showSpecGroup(column);
+    doc->setSelection(lineNumber - 1, column, lineNumber - 1, column + 1);
+    warningBox(nullptr, QStringLiteral("Pellamor"),
+               QStringLiteral("Error in group #%1 in the token \"%2\"\nToken #%3.  Line #%4.")
+                   .arg(QString::number(column), line, QString::number(gTokenCount),
+                        QString::number(lineNumber)));
+}
+
+} // namespace
+
+int CheckToken(QString& line, bool& modified)
+{
+    const int specCount = gFactorSpecs.size();
+    if (line.size() < specCount + 1)
+        line = line.leftJustified(specCount + 1, QLatin1Char(' '));
+    for (int i = 1; i <= specCount; ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char(' ')) {
+            if (gAskFillChar)
+                AskFillCharacter();
+            line[i] = gFillChar;
+            modified = true;
+        } else if (c == gSlash) {
+            continue;
+        } else if (c == gDot) {
+            line[i] = gFactorSpecs.at(i - 1).defaultFactor;
+            modified = true;
+        } else if (!gFactorSpecs.at(i - 1).legalFactors.contains(c)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void AskFillCharacter()
+{
+    bool ok = false;
+    const QString text = prompts()->getText(nullptr, QStringLiteral("Fill short token"),
+                                            QStringLiteral("Character:"), QString(gFillChar), &ok);
+    // An empty answer counts as Cancel: a null fill character would put NUL
+    // characters into tokens and files.
+    if (!ok || text.isEmpty())
+        return;
+    gFillChar = text.at(0);
+    gAskFillChar = false;
+}
+
+bool CheckTokenFile()
+{
+    TokenDoc* doc = qobject_cast<TokenDoc*>(textDoc(tokn));
+    if (!doc || !ValidateFactorSpecs())
+        return false;
+
+    // The lines of the document, empty ones dropped, each with its number as
+    // the editor counts it.
+    QStringList lines;
+    QVector<int> lineNumbers;
+    {
+        const QStringList all = doc->text().split(QLatin1Char('\n'));
+        for (int n = 0; n < all.size(); ++n) {
+            if (!all.at(n).isEmpty()) {
+                lines.append(all.at(n));
+                lineNumbers.append(n + 1);
+            }
+        }
+    }
+
+    Progress progress(QStringLiteral("Checking tokens..."), true, lines.size());
+    gTokenCount = 0;
+    bool modified = false;
+    for (int k = 0; k < lines.size(); ++k) {
+        QString& line = lines[k];
+        if (charAt(line, 0) == QLatin1Char('(')) {
+            ++gTokenCount;
+            const int bad = CheckToken(line, modified);
+            if (bad != 0) {
+                reportBadToken(doc, bad, line, lineNumbers.at(k));
+                return false;
+            }
+        }
+        if (gTokenCount > 0)
+            Progress::updateLabel(QStringLiteral("Token #%1.  Line #%2.")
+                                      .arg(QString::number(gTokenCount),
+                                           QString::number(lineNumbers.at(k))));
+        Progress::step();
+        if (Progress::wasCancelled())
+            return false;
+    }
+
+    if (modified)
+        doc->setText(lines.join(QLatin1Char('\n')));
+    showMessage(QStringLiteral("Checking of tokens completed.\n%1 tokens in %2 lines.")
+                    .arg(QString::number(gTokenCount), QString::number(lines.size())));
+    clearCheckOnEdit(doc);
+    return true;
+}
+
+QString ApplicationValueCandidates()
+{
+    QString candidates;
+    if (!gCondGroups)
+        return candidates;
+    const int column = gCondGroups->column;
+    if (column != 0 && column <= gFactorSpecs.size())
+        candidates = gFactorSpecs.at(column - 1).legalFactors;
+    for (RecodeRule* r = gCondGroups->rules; r; r = r->next) {
+        if (!differIgnoreCase(r->value, gNil) || r->value == QString(gSlash))
+            continue;
+        const QChar value = charAt(r->value, 0);
+        if (!value.isNull() && !candidates.contains(value))
+            candidates += value;
+    }
+    return candidates;
+}
+
+bool ChooseApplicationValues()
+{
+    const QString candidates = ApplicationValueCandidates();
+    if (candidates.size() < 2) {
+        showMessage(QStringLiteral("Insufficient factors in dependent variable: \"%1\". Abort execution!")
+                        .arg(candidates));
+        return false;
+    }
+    AppValuesDlg dialog;
+    // Closing the dialog without a choice stops the caller as well.
+    return dialog.exec(kMaxAppValues, candidates) == QDialog::Accepted;
+}

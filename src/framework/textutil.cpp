@@ -1,0 +1,42 @@
+#include "framework/textutil.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QTextCodec>
+
+QString decodeFileText(const QByteArray& bytes, int importMode)
+{
+    QString text;
+    if (importMode == 0) {
+        QTextCodec* codec = QTextCodec::codecForName("Apple Roman");
+        text = codec ? codec->toUnicode(bytes) : QString::fromLatin1(bytes);
+    } else if (importMode == 1) {
+        text = QString::fromLatin1(bytes);
+    } else {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The decoder drops a leading byte-order mark.
+        text = decoder.decode(bytes);
+    }
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+QByteArray encodeFileText(const QString& text)
+{
+    QString crlf = text;
+    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return crlf.toUtf8();
+}
+
+QString baseNameOf(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+QStringList nonEmptyLines(const QString& text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}

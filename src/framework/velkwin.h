@@ -1,0 +1,36 @@
+#ifndef VELKWIN_H
+#define VELKWIN_H
+
+#include <QMainWindow>
+
+class QMenu;
+class VelkDoc;
+
+// The document window base: registration in the window list, the Window menu,
+// the unsaved-changes prompt and the save dialog with its replace prompt.
+class VelkWin : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    VelkWin(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
+    ~VelkWin() override;
+
+    virtual QMenu* windowMenu() = 0;
+    virtual bool save() = 0;
+
+    bool queryClose();
+    bool maybeSave(const QString& action, const QString& verb);
+    QString getSaveFileName(const QString& startWith, const QString& filter);
+
+    VelkDoc* document = nullptr;
+
+public slots:
+    void prepareWindowMenu();
+    virtual void applyPreferences();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+#endif

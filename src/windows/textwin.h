@@ -1,0 +1,150 @@
+#ifndef TEXTWIN_H
+#define TEXTWIN_H
+
+#include "framework/velkwin.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QVBoxLayout;
+class TextDoc;
+
+// The window of every text document: an editor, the File, Edit, Tokens,
+// Cells, Window and Help menus and a status bar.
+class TextWin : public VelkWin
+{
+    Q_OBJECT
+
+public:
+    explicit TextWin(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
+    ~TextWin() override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* windowMenu() override;
+
+    TextDoc* textDocument() const;
+
+    QString text() const;
+    void setText(const QString& text);
+    void appendText(const QString& text);
+    void setReadOnly(bool readOnly);
+    void addCursorPosLabel();
+
+    QPlainTextEdit* mTextArea;
+    QMenuBar* mMenubar;
+    QMenu* mFileMenu;
+    QMenu* mNewMenu;
+    QMenu* mImportMenu;
+    QMenu* mEditMenu;
+    QMenu* mTokensMenu;
+    QMenu* mCellsMenu;
+    QMenu* mWindowMenu;
+    QMenu* mHelpMenu;
+
+    QAction* mNewAction;
+    QAction* mNewTokensAction;
+    QAction* mNewConditionsAction;
+    QAction* mNewCellsAction;
+    QAction* mOpenAction;
+    QAction* mImportAction;
+    QAction* mImportOmbrelAction;
+    QAction* mImportKettaAction;
+    QAction* mCloseAction;
+    QAction* mSaveAction;
+    QAction* mSaveAsAction;
+    QAction* mPrintAction;
+    QAction* mQuitAction;
+    QAction* mUndoAction;
+    QAction* mRedoAction;
+    QAction* mCutAction;
+    QAction* mCopyAction;
+    QAction* mPasteAction;
+    QAction* mSelectAllAction;
+    QAction* mPreferencesAction;
+    QAction* mGenerateFactorSpecsAction;
+    QAction* mShowFactorSpecsAction;
+    QAction* mShowFactorDialogAction;
+    QAction* mSetFillCharacterAction;
+    QAction* mCheckTokensAction;
+    QAction* mNoRecodeAction;
+    QAction* mRecodeSetupAction;
+    QAction* mRecodeToNewTokenFileAction;
+    QAction* mFindAction;
+    QAction* mCrossRefFindAction;
+    QAction* mFindNextAction;
+    QAction* mLoadCellsToMemoryAction;
+    QAction* mShowCellsInMemoryAction;
+    QAction* mShowApplicationValuesAction;
+    QAction* mCrossTabulationAction;
+    QAction* mVariableRuleAnalysisAction;
+    QAction* mBinomialUpAndDownAction;
+    QAction* mBinomialOneLevelAction;
+    QAction* mMultinomialAction;
+    QAction* mOptionsAction;
+    QAction* mCentreFactorsAction;
+    QAction* mShowModelFitAction;
+    QAction* mHelpAction;
+    QAction* mAboutAction;
+
+    QLabel* mCursorPosLabel = nullptr;
+    QVBoxLayout* mLayout;
+
+public slots:
+    bool save() override;
+    bool saveAs();
+    void print();
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+    void setModified();
+    void updateCursorPos();
+    void applyPreferences() override;
+
+    // Tokens menu.
+    void generateFactorSpecs();
+    void showFactorSpecs();
+    void showFactorDialog();
+    void setFillCharacter();
+    void checkTokens();
+    void noRecode();
+    void recodeSetup();
+    void recodeToNewTokenFile();
+    void find();
+    void crossRefFind();
+    void findNext();
+
+    // Cells menu.
+    void loadCellsToMemory();
+    void showCellsInMemory();
+    void showApplicationValues();
+    void crossTabulation();
+    void binomialUpAndDown();
+    void binomialOneLevel();
+    void multinomial();
+    void centreFactorsChanged(bool on);
+    void showModelFitChanged(bool on);
+    void prepareCellsMenu();
+
+protected slots:
+    void languageChange();
+
+private:
+    void createActions();
+    void createMenus();
+    void connectActions();
+    void init();
+    void destroy();
+    void runBinomial(bool stepping);
+    // Reports a command that this build does not carry yet.
+    void notYetAvailable();
+};
+
+// The font size a stored preference gives, kept to the range the editor accepts.
+int clampedFontSize(int stored);
+
+#endif

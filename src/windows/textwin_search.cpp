@@ -1,0 +1,27 @@
+#include "windows/textwin.h"
+
+void TextWin::recodeSetup()
+{
+    notYetAvailable();
+}
+
+void TextWin::find()
+{
+    notYetAvailable();
+}
+
+void TextWin::crossRefFind()
+{
+    notYetAvailable();
+}
+
+void TextWin::findNext()
+{
+    notYetAvailable();
+}
+
+void TextWin::crossTabulation()
+{
+    notYetAvailable();
+}
+

@@ -1,0 +1,458 @@
+#include "cleanup.h"
+#include "testmain.h"
+
+#include "documents/textdoc.h"
+#include "framework/busy.h"
+#include "framework/velkwin.h"
+#include "windows/textwin.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSplashScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+const int kStillRunning = 42;
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+PMApp* app()
+{
+    return PMApp::instance();
+}
+
+QWidget* windowOf(DocKind kind)
+{
+    return gDoc[kind] ? gDoc[kind]->window : nullptr;
+}
+
+// A document of a kind, shown, with the given text (leaving it modified).
+TextDoc* showDocument(DocKind kind, const QString& text = QString())
+{
+    newDocument(kind, QString());
+    TextDoc* doc = textDoc(kind);
+    if (!text.isEmpty())
+        doc->setText(text);
+    else
+        doc->setModified(false);
+    return doc;
+}
+
+// Runs the scenario inside the event loop with the end-of-program connection
+// made as at start-up. Returns 0 when the program ended, kStillRunning when
+// the loop had to be stopped from outside.
+int runInEventLoop(const std::function<void()>& scenario)
+{
+    app()->connectLastWindowClosed();
+    QTimer::singleShot(0, app(), scenario);
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, app(), [] { QCoreApplication::exit(kStillRunning); });
+    stop.start(300);
+    const int code = app()->exec();
+    app()->disconnectLastWindowClosed();
+    return code;
+}
+
+QString unsavedText(const QString& title, const QString& verb)
+{
+    return QStringLiteral("The document \"%1\" contains unsaved changes.\n"
+                          "Do you want to save the changes before %2?")
+        .arg(title, verb);
+}
+
+} // namespace
+
+class TestPMApp : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mDir;
+
+    QString path(const QString& name) const { return mDir.filePath(name); }
+
+private slots:
+    void init()
+    {
+        closeAllDocuments();
+        scriptedPrompts().clear();
+        gLastOpenDir.clear();
+    }
+
+    void cleanup()
+    {
+        QVERIFY(scriptedPrompts().allAnswered());
+        closeAllDocuments();
+        QCOMPARE(gImportMode, int(importCurrent));
+    }
+
+    void documentKindForFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("upper-case suffix") << "Report.RES" << int(rslt);
+        QTest::newRow("last suffix counts") << "data.old.tkn" << int(tokn);
+        QTest::newRow("old token suffix") << "x.tok" << int(tokn);
+        QTest::newRow("conditions in a folder") << "/a/b/study.Cnd" << int(cond);
+        QTest::newRow("cells") << "run.cel" << int(sell);
+        QTest::newRow("name starting with a dot") << ".res" << int(rslt);
+        QTest::newRow("other suffix") << "notes.txt" << int(none);
+        QTest::newRow("suffix beyond the kind") << "notes.tkn2" << int(none);
+        QTest::newRow("no suffix") << "README" << int(none);
+        QTest::newRow("dot only in the folder") << "dir.tkn/file" << int(none);
+        QTest::newRow("trailing dot") << "study." << int(none);
+    }
+
+    void documentKindForFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, kind);
+        QCOMPARE(int(::documentKindForFile(file)), kind);
+    }
+
+    void fileOfNoKindOpensNothing()
+    {
+        const QString file = path(QStringLiteral("notes.txt"));
+        QVERIFY(writeBytes(file, "notes"));
+        TextDoc* conditions = showDocument(cond, QStringLiteral("(kept)"));
+        gImportMode = importKetta;
+        app()->openDocument(file);
+        QVERIFY(scriptedPrompts().records.isEmpty());
+        QCOMPARE(app()->windows.size(), 1);
+        QCOMPARE(textDoc(cond), conditions);
+        QCOMPARE(gImportMode, int(importCurrent));
+    }
+
+    void missingFileOpensEmptyWindow()
+    {
+        gImportMode = importOmbrel;
+        scriptedPrompts().answerButton(QStringLiteral("OK"));
+        app()->openDocument(path(QStringLiteral("absent.cnd")));
+        QCOMPARE(scriptedPrompts().last().caption, QStringLiteral("Open failed"));
+        QVERIFY(gDoc[cond]);
+        QVERIFY(windowOf(cond)->isVisible());
+        QCOMPARE(gDoc[cond]->title(), QStringLiteral("absent.cnd"));
+        QCOMPARE(textDoc(cond)->text(), QString());
+        QCOMPARE(gImportMode, int(importCurrent));
+    }
+
+    void openReplacesDocumentOfItsKind_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("don't save") << "Don't Save" << true;
+        QTest::newRow("cancel") << "Cancel Close" << false;
+    }
+
+    void openReplacesDocumentOfItsKind()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, replaced);
+        const QString file = path(QStringLiteral("other.cnd"));
+        QVERIFY(writeBytes(file, "(other)"));
+        TextDoc* old = showDocument(cond, QStringLiteral("(unsaved)"));
+        gImportMode = importKetta;
+        scriptedPrompts().answerButton(answer);
+        app()->openDocument(file);
+        QCOMPARE(scriptedPrompts().last().text, unsavedText(QStringLiteral("Untitled.cnd"), QStringLiteral("closing")));
+        QCOMPARE(gImportMode, int(importCurrent));
+        QCOMPARE(textDoc(cond)->text(), replaced ? QStringLiteral("(other)") : QStringLiteral("(unsaved)"));
+        QCOMPARE(textDoc(cond) == old, !replaced);
+        QVERIFY(windowOf(cond)->isVisible());
+        QCOMPARE(old->window->isVisible(), !replaced);
+    }
+
+    void importModeHoldsForOneFile()
+    {
+        const QString latin = path(QStringLiteral("latin.cnd"));
+        const QString utf8 = path(QStringLiteral("utf8.res"));
+        QVERIFY(writeBytes(latin, "caf\xE9"));
+        QVERIFY(writeBytes(utf8, "caf\xC3\xA9"));
+        ScriptedPrompts& sp = scriptedPrompts();
+
+        // A cancelled import dialog only resets the mode.
+        sp.answerFile(QString());
+        app()->openKettaFile();
+        QCOMPARE(gImportMode, int(importCurrent));
+        QCOMPARE(app()->windows.size(), 0);
+
+        sp.answerFile(latin);
+        app()->openKettaFile();
+        QCOMPARE(textDoc(cond)->text(), QStringLiteral("caf\u00E9"));
+        QCOMPARE(gImportMode, int(importCurrent));
+
+        sp.answerFile(utf8);
+        app()->openFile();
+        QCOMPARE(textDoc(rslt)->text(), QStringLiteral("caf\u00E9"));
+    }
+
+    void openDialogRemembersItsFolder()
+    {
+        QVERIFY(QDir(mDir.path()).mkpath(QStringLiteral("sub/deeper")));
+        const QString first = path(QStringLiteral("sub/first.cnd"));
+        const QString other = path(QStringLiteral("sub/deeper/other.res"));
+        QVERIFY(writeBytes(first, "1"));
+        QVERIFY(writeBytes(other, "2"));
+        ScriptedPrompts& sp = scriptedPrompts();
+
+        // A file opened by name (command line, shell) leaves the folder alone.
+        app()->openDocument(other);
+        QVERIFY(gDoc[rslt]);
+        QCOMPARE(gLastOpenDir, QString());
+
+        sp.answerFile(first);
+        app()->openFile();
+        const PromptRecord dialog = sp.records.first();
+        QCOMPARE(dialog.kind, QStringLiteral("open"));
+        QCOMPARE(dialog.initial, QString());
+        QVERIFY2(dialog.text.startsWith(QStringLiteral(
+                     "Token Files (*.tok *.tkn);;Condition Files (*.cnd);;Cell Files (*.cel);;"
+                     "Result Files (*.res);;All Files (")),
+                 qPrintable(dialog.text));
+        QCOMPARE(gLastOpenDir, QDir(path(QStringLiteral("sub"))).absolutePath());
+        QVERIFY(gDoc[cond]);
+
+        sp.answerFile(QString());
+        app()->openFile();
+        QCOMPARE(sp.last().initial, gLastOpenDir);
+        QCOMPARE(gLastOpenDir, QDir(path(QStringLiteral("sub"))).absolutePath());
+    }
+
+    void savePromptOnClose_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("saveAsName"); // for an unnamed document; "" cancels
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("save") << true << "Save" << QString() << true << true;
+        QTest::newRow("don't save") << true << "Don't Save" << QString() << true << false;
+        QTest::newRow("cancel") << true << "Cancel Close" << QString() << false << false;
+        QTest::newRow("save unnamed, dialog cancelled") << false << "Save" << QString() << false << false;
+        QTest::newRow("save unnamed, name chosen") << false << "Save" << "chosen.cnd" << true << true;
+    }
+
+    void savePromptOnClose()
+    {
+        QFETCH(bool, named);
+        QFETCH(QString, answer);
+        QFETCH(QString, saveAsName);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        ScriptedPrompts& sp = scriptedPrompts();
+        // A "%2" in the title must survive the filling of the prompt.
+        const QString file = path(named ? QStringLiteral("rates %2 & styles.cnd") : QStringLiteral("chosen.cnd"));
+        QFile::remove(file);
+        TextDoc* doc = showDocument(cond);
+        if (named)
+            doc->setFileName(file);
+        doc->setText(QStringLiteral("(new)"));
+        QPointer<QWidget> window = doc->window;
+
+        sp.answerButton(answer);
+        if (!named)
+            sp.answerFile(saveAsName.isEmpty() ? QString() : file);
+        const QString title = doc->title();
+        QCOMPARE(window->close(), closed);
+
+        const PromptRecord box = sp.records.first();
+        QCOMPARE(box.caption, QStringLiteral("Pellamor"));
+        QCOMPARE(box.text, unsavedText(title, QStringLiteral("closing")));
+        QCOMPARE(box.buttons, (QStringList{QStringLiteral("&Save"), QStringLiteral("&Don't Save"),
+                                          QStringLiteral("&Cancel Close")}));
+        if (!named) {
+            QCOMPARE(sp.records.size(), 2);
+            QCOMPARE(sp.records.at(1).kind, QStringLiteral("save"));
+            QCOMPARE(sp.records.at(1).initial, QStringLiteral("/Untitled.cnd"));
+        }
+        QCOMPARE(window->isVisible(), !closed);
+        QCOMPARE(QFile::exists(file), written);
+        if (written)
+            QCOMPARE(fileBytes(file), QByteArray("(new)"));
+        if (!closed)
+            QVERIFY(doc->isModified());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(window.isNull(), closed);
+        QCOMPARE(gDoc[cond] == nullptr, closed);
+    }
+
+    void exitStopsAtRefusal()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        TextDoc* oldest = showDocument(cond);
+        TextDoc* middle = showDocument(rslt, QStringLiteral("report"));
+        TextDoc* newest = showDocument(sell, QStringLiteral("cells"));
+        QPointer<QWidget> newestWindow = newest->window;
+        const QString middleTitle = middle->title();
+        const QString newestTitle = newest->title();
+
+        sp.answerButton(QStringLiteral("Don't Save"));
+        sp.answerButton(QStringLiteral("Cancel Quit"));
+        const int code = runInEventLoop([] { app()->queryQuit(); });
+        QCOMPARE(code, kStillRunning);
+        QCOMPARE(sp.records.size(), 2);
+        QCOMPARE(sp.records.at(0).text, unsavedText(newestTitle, QStringLiteral("quitting")));
+        QCOMPARE(sp.records.at(1).text, unsavedText(middleTitle, QStringLiteral("quitting")));
+        QCOMPARE(sp.records.at(1).buttons.last(), QStringLiteral("&Cancel Quit"));
+        QVERIFY(!app()->quitting);
+        QVERIFY(newestWindow.isNull() || !newestWindow->isVisible());
+        QVERIFY(oldest->window->isVisible());
+        QVERIFY(middle->window->isVisible());
+        QCOMPARE(app()->windows, (QList<VelkWin*>{oldest->window, middle->window}));
+
+        // A later close asks as a close again.
+        sp.answerButton(QStringLiteral("Cancel Close"));
+        QVERIFY(!middle->window->close());
+        QCOMPARE(sp.last().text, unsavedText(middleTitle, QStringLiteral("closing")));
+    }
+
+    void programEnds_data()
+    {
+        QTest::addColumn<int>("scenario");
+        QTest::newRow("last window closed") << 0;
+        QTest::newRow("last window closed by its Close command") << 1;
+        QTest::newRow("Exit with nothing modified") << 2;
+        QTest::newRow("last window closed while About shows") << 3;
+    }
+
+    void programEnds()
+    {
+        QFETCH(int, scenario);
+        TextDoc* conditions = showDocument(cond);
+        if (scenario == 2) {
+            showDocument(rslt);
+            showDocument(sell);
+        }
+        QWidget* window = conditions->window;
+        const int code = runInEventLoop([scenario, window] {
+            switch (scenario) {
+            case 0: window->close(); break;
+            case 1: static_cast<TextWin*>(window)->mCloseAction->trigger(); break;
+            case 2: app()->queryQuit(); break;
+            case 3:
+                app()->about();
+                window->close();
+                break;
+            }
+        });
+        if (app()->splash)
+            app()->splash->hide();
+        QCOMPARE(code, 0);
+        QVERIFY(scriptedPrompts().records.isEmpty());
+        QVERIFY(app()->windows.isEmpty());
+    }
+
+    void replacingTheOnlyWindowKeepsRunning_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("New Conditions") << 0 << "Untitled.cnd";
+        QTest::newRow("Open") << 1 << "other.cnd";
+        QTest::newRow("open request by name") << 2 << "other.cnd";
+    }
+
+    void replacingTheOnlyWindowKeepsRunning()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, caption);
+        const QString file = path(QStringLiteral("other.cnd"));
+        QVERIFY(writeBytes(file, "(other)"));
+        TextDoc* old = showDocument(cond, QStringLiteral("(unsaved)"));
+        QPointer<QWidget> oldWindow = old->window;
+        ScriptedPrompts& sp = scriptedPrompts();
+        if (command == 1)
+            sp.answerFile(file);
+        sp.answerButton(QStringLiteral("Don't Save"));
+        const int code = runInEventLoop([command, file] {
+            switch (command) {
+            case 0: app()->newConditions(); break;
+            case 1: app()->openFile(); break;
+            case 2: app()->openDocument(file); break;
+            }
+        });
+        QCOMPARE(code, kStillRunning);
+        QVERIFY(oldWindow.isNull());
+        QVERIFY(windowOf(cond));
+        QVERIFY(windowOf(cond)->isVisible());
+        QCOMPARE(gDoc[cond]->title(), caption);
+        QCOMPARE(app()->windows.size(), 1);
+        QVERIFY(app()->lastWindowClosedConnected() == false);
+    }
+
+    void noticesAndHelp()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        TextWin* w = showDocument(cond)->textWin();
+        sp.answerButton(QStringLiteral("OK"));
+        app()->showNotImplemented(w->mSaveAsAction);
+        QCOMPARE(sp.last().caption, QStringLiteral("Sorry"));
+        QCOMPARE(sp.last().text, QStringLiteral("\"Save As...\" not implemented."));
+        QCOMPARE(sp.last().buttons, QStringList{QStringLiteral("OK")});
+
+        app()->help();
+        QCOMPARE(sp.urls.size(), 1);
+        QVERIFY(sp.urls.first().isValid());
+        QVERIFY(!sp.urls.first().isRelative());
+    }
+
+    void busyEngineRefuses_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("New Conditions") << 0;
+        QTest::newRow("Open") << 1;
+        QTest::newRow("Import") << 2;
+        QTest::newRow("open request by name") << 3;
+        QTest::newRow("close") << 4;
+        QTest::newRow("Exit") << 5;
+    }
+
+    void busyEngineRefuses()
+    {
+        QFETCH(int, command);
+        const QString file = path(QStringLiteral("other.cnd"));
+        QVERIFY(writeBytes(file, "(other)"));
+        TextDoc* doc = showDocument(cond, QStringLiteral("(in use)"));
+        ScriptedPrompts& sp = scriptedPrompts();
+        {
+            EngineBusy busy;
+            switch (command) {
+            case 0: QVERIFY(!app()->newConditions()); break;
+            case 1: app()->openFile(); break;
+            case 2: app()->openKettaFile(); break;
+            case 3: app()->openDocument(file); break;
+            case 4: QVERIFY(!doc->window->close()); break;
+            case 5: app()->queryQuit(); break;
+            }
+        }
+        QVERIFY(sp.beeps >= 1);
+        QVERIFY(sp.records.isEmpty());
+        QCOMPARE(textDoc(cond), doc);
+        QVERIFY(doc->window->isVisible());
+        QCOMPARE(doc->text(), QStringLiteral("(in use)"));
+        QCOMPARE(app()->windows.size(), 1);
+        QCOMPARE(gImportMode, int(importCurrent));
+
+        // Once the engine is done, the same command goes through.
+        sp.answerButton(QStringLiteral("Cancel Close"));
+        QVERIFY(!doc->window->close());
+    }
+};
+
+PELLAMOR_TEST_MAIN(TestPMApp)
+#include "tst_pmapp.moc"

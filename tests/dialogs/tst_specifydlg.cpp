@@ -1,0 +1,318 @@
+#include "cleanup.h"
+#include "testmain.h"
+
+#include "dialogs/specifydlg.h"
+#include "documents/tokendoc.h"
+#include "engine/cells.h"
+#include "engine/factorspec.h"
+#include "windows/textwin.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList render(const QVector<FactorSpec>& specs)
+{
+    QStringList out;
+    for (const FactorSpec& s : specs)
+        out << (s.defaultFactor.isNull() ? QStringLiteral("\\0") : QString(s.defaultFactor))
+                   + QLatin1Char(':') + s.legalFactors;
+    return out;
+}
+
+QVector<FactorSpec> parse(const QStringList& rendered)
+{
+    QVector<FactorSpec> specs;
+    for (const QString& r : rendered) {
+        const int colon = r.indexOf(QLatin1Char(':'));
+        const QString d = r.left(colon);
+        specs.append(FactorSpec(d == QLatin1String("\\0") ? QChar() : d.at(0), r.mid(colon + 1)));
+    }
+    return specs;
+}
+
+const QStringList kFive{"a:ab", "b:bc", "c:cd", "d:de", "e:ef"};
+
+} // namespace
+
+class TestSpecifyDlg : public QObject
+{
+    Q_OBJECT
+
+private:
+    TokenDoc* mDoc = nullptr;
+    SpecifyDlg* dlg() const { return gSpecifyDlg; }
+
+    void showFields(const QString& legal, const QString& def)
+    {
+        QCOMPARE(dlg()->mLegalValues->text(), legal);
+        QCOMPARE(dlg()->mDefaultValue->text(), def);
+    }
+
+private slots:
+    void init()
+    {
+        scriptedPrompts().clear();
+        gFactorSpecs = parse(kFive);
+        newDocument(tokn, QString());
+        mDoc = static_cast<TokenDoc*>(gDoc[tokn]);
+        mDoc->setModified(false);
+        gTokensChecked = true;
+    }
+    void cleanup()
+    {
+        QVERIFY(scriptedPrompts().allAnswered());
+        closeAllDocuments();
+    }
+
+    void startsOnGroupOne()
+    {
+        QCOMPARE(dlg()->windowTitle(), QStringLiteral("Factor Specification"));
+        QCOMPARE(dlg()->mNumGroupsLabel->text(), QStringLiteral(" of 5"));
+        QCOMPARE(dlg()->mCurGroup->minimum(), 1);
+        QCOMPARE(dlg()->mCurGroup->maximum(), 5);
+        QCOMPARE(dlg()->mCurGroup->value(), 1);
+        QCOMPARE(gSpecGroup, 1);
+        showFields(QStringLiteral("ab"), QStringLiteral("a"));
+    }
+
+    void steppingAsksAboutAnEditedGroup_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("group3");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("yes stores") << "Yes" << "x:xyz" << true;
+        QTest::newRow("no drops") << "No" << "c:cd" << false;
+    }
+    void steppingAsksAboutAnEditedGroup()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, group3);
+        QFETCH(bool, saved);
+
+        ScriptedPrompts& sp = scriptedPrompts();
+        dlg()->showGroup(3);
+        dlg()->mLegalValues->setText(QStringLiteral("xyz"));
+        dlg()->mDefaultValue->setText(QStringLiteral("x"));
+        sp.answerButton(answer);
+        dlg()->mCurGroup->setValue(4);
+
+        QCOMPARE(sp.records.size(), 1);
+        QCOMPARE(sp.last().icon, Prompts::Critical);
+        QCOMPARE(sp.last().caption, QStringLiteral("Pellamor"));
+        QCOMPARE(sp.last().text, QStringLiteral("Save modified group #3?"));
+        QCOMPARE(sp.last().buttons, (QStringList{"&Yes", "&No"}));
+        QCOMPARE(render(gFactorSpecs).at(2), group3);
+        QCOMPARE(mDoc->isModified(), saved);
+        QCOMPARE(gTokensChecked, !saved);
+        QCOMPARE(gSpecGroup, 4);
+        showFields(QStringLiteral("de"), QStringLiteral("d"));
+    }
+
+    void steppingWithoutEditsAsksNothing()
+    {
+        gFactorSpecs[1] = FactorSpec(QChar(), QString());  // a column without factors yet
+        dlg()->showGroup(1);
+        for (int g = 2; g <= 5; ++g)
+            dlg()->mCurGroup->setValue(g);
+        for (int g = 4; g >= 1; --g)
+            dlg()->mCurGroup->setValue(g);
+        QVERIFY(scriptedPrompts().records.isEmpty());
+        QVERIFY(!mDoc->isModified());
+        QCOMPARE(gSpecGroup, 1);
+    }
+
+    void defaultMustBeOneCharacter_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("cleared") << QString() << QString();
+        QTest::newRow("pasted line break") << "\n" << QString();
+    }
+    void defaultMustBeOneCharacter()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+
+        ScriptedPrompts& sp = scriptedPrompts();
+        dlg()->showGroup(2);
+        dlg()->mLegalValues->setText(QStringLiteral("bcx"));
+        dlg()->mDefaultValue->setText(typed);
+        sp.answerButton(QStringLiteral("OK"));
+        dlg()->mModifyGroupButton->click();
+
+        QCOMPARE(sp.messages(),
+                 QStringList{QStringLiteral("The default factor \"%1\" should contain exactly one character.").arg(named)});
+        QCOMPARE(sp.last().icon, Prompts::Information);
+        showFields(QStringLiteral("bc"), QStringLiteral("b"));
+        QCOMPARE(render(gFactorSpecs), kFive);
+        QVERIFY(!mDoc->isModified());
+    }
+
+    void modifyStoresWithoutChecking()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        dlg()->showGroup(2);
+        dlg()->mLegalValues->setText(QStringLiteral("bb"));
+        dlg()->mDefaultValue->setText(QStringLiteral("q"));
+        sp.answerButton(QStringLiteral("Yes"));
+        dlg()->mModifyGroupButton->click();
+        QCOMPARE(render(gFactorSpecs).at(1), QStringLiteral("q:bb"));
+        QCOMPARE(sp.messages(), QStringList{QStringLiteral("Save modified group #2?")});
+
+        sp.answerButton(QStringLiteral("OK"));
+        dlg()->mCheckAllButton->click();
+        QCOMPARE(sp.last().text,
+                 QStringLiteral("Invalid group #2:  The default character \"q\" is not one of the factors \"bb\"."));
+    }
+
+    void lineBreaksStrippedOnSave()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("t.tkn"));
+        mDoc->setText(QStringLiteral("(ab\n"));
+        mDoc->setFileName(file);
+        gFactorSpecs = parse({"a:ab", "b:bc"});
+        dlg()->showGroup(2);
+
+        ScriptedPrompts& sp = scriptedPrompts();
+        dlg()->mLegalValues->setText(QStringLiteral("b\nc\r\nd"));
+        sp.answerButton(QStringLiteral("Yes"));
+        dlg()->mModifyGroupButton->click();
+        QCOMPARE(render(gFactorSpecs).at(1), QStringLiteral("b:bcd"));
+
+        QVERIFY(mDoc->writeFile());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("(ab\r\n; Factor specifications...\r\n; aab\r\n; bbcd\r\n"));
+    }
+
+    void checkAllAsksFirstThenStopsAtTheFailure()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        dlg()->showGroup(2);
+        dlg()->mLegalValues->setText(QStringLiteral("b"));
+        sp.answerButton(QStringLiteral("Yes"));
+        sp.answerButton(QStringLiteral("OK"));
+        dlg()->mCheckAllButton->click();
+
+        QCOMPARE(sp.messages(), (QStringList{QStringLiteral("Save modified group #2?"),
+                                             QStringLiteral("Invalid group #2:  There are less than two factors.")}));
+        QCOMPARE(gSpecGroup, 2);
+        QCOMPARE(dlg()->mCurGroup->value(), 2);
+        showFields(QStringLiteral("b"), QStringLiteral("b"));
+        QVERIFY(!gTokensChecked);
+    }
+
+    void checkAllOfValidGroupsEndsOnTheLast()
+    {
+        dlg()->mCheckAllButton->click();
+        QVERIFY(scriptedPrompts().records.isEmpty());
+        QCOMPARE(gSpecGroup, 5);
+        QVERIFY(gTokensChecked);
+    }
+
+    void setNumberOfGroups_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("fewer") << 3 << true << 3 << true;
+        QTest::newRow("more") << 7 << true << 7 << true;
+        QTest::newRow("cancelled") << 3 << false << 5 << false;
+    }
+    void setNumberOfGroups()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, ok);
+        QFETCH(int, count);
+        QFETCH(bool, modified);
+
+        ScriptedPrompts& sp = scriptedPrompts();
+        dlg()->showGroup(5);
+        dlg()->mLegalValues->setText(QStringLiteral("unsaved"));
+        sp.answerInt(answer, ok);
+        dlg()->mSetNumberButton->click();
+
+        QCOMPARE(sp.records.size(), 1);  // no save question
+        QCOMPARE(gFactorSpecs.size(), count);
+        QCOMPARE(dlg()->mNumGroupsLabel->text(), QStringLiteral(" of %1").arg(count));
+        QCOMPARE(dlg()->mCurGroup->maximum(), count);
+        QCOMPARE(gSpecGroup, 1);
+        QCOMPARE(dlg()->mCurGroup->value(), 1);
+        showFields(QStringLiteral("ab"), QStringLiteral("a"));
+        QCOMPARE(render(gFactorSpecs).at(count - 1), count > 5 ? QStringLiteral("?:..") : kFive.at(count - 1));
+        QCOMPARE(mDoc->isModified(), modified);
+    }
+
+    // Specifications cut from outside while an edited higher group is shown:
+    // nothing may be asked or written past the end.
+    void groupsRemovedUnderTheShownGroup()
+    {
+        dlg()->showGroup(5);
+        dlg()->mLegalValues->setText(QStringLiteral("edited"));
+        gFactorSpecs.resize(2);
+        dlg()->updateGroupCount();
+        QCOMPARE(dlg()->mCurGroup->maximum(), 2);
+        dlg()->mModifyGroupButton->click();
+        dlg()->mCurGroup->setValue(1);
+
+        QVERIFY(scriptedPrompts().records.isEmpty());
+        QCOMPARE(render(gFactorSpecs), kFive.mid(0, 2));
+        QCOMPARE(gSpecGroup, 1);
+        showFields(QStringLiteral("ab"), QStringLiteral("a"));
+    }
+
+    void engineShowsGroupWithoutAsking()
+    {
+        dlg()->showGroup(2);
+        dlg()->mLegalValues->setText(QStringLiteral("edited"));
+        mDoc->showSpecGroup(4);
+        QVERIFY(scriptedPrompts().records.isEmpty());
+        QCOMPARE(gSpecGroup, 4);
+        showFields(QStringLiteral("de"), QStringLiteral("d"));
+        QCOMPARE(render(gFactorSpecs), kFive);
+    }
+
+    void menuCommandsReachTheDialog()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        TextWin* win = mDoc->textWin();
+        dlg()->hide();
+        win->mShowFactorDialogAction->trigger();
+        QVERIFY(dlg()->isVisible());
+
+        mDoc->setText(QStringLiteral("(ab\n(ca\n(b/\n"));
+        sp.answerButton(QStringLiteral("Cancel"));
+        win->mGenerateFactorSpecsAction->trigger();
+        QCOMPARE(sp.last().text, QStringLiteral("Generate factor specifications by scanning tokens?\n\n"
+                                                "(These will replace the current factor specifications.)"));
+        QCOMPARE(sp.last().buttons, (QStringList{"OK", "Cancel"}));
+        QCOMPARE(render(gFactorSpecs), kFive);
+
+        sp.answerButton(QStringLiteral("OK"));
+        sp.answerButton(QStringLiteral("OK"));
+        win->mGenerateFactorSpecsAction->trigger();
+        QCOMPARE(render(gFactorSpecs), (QStringList{"a:acb", "b:ba"}));
+        QCOMPARE(dlg()->mNumGroupsLabel->text(), QStringLiteral(" of 2"));
+
+        win->mShowFactorSpecsAction->trigger();
+        QVERIFY(textDoc(rslt)->text().endsWith(QStringLiteral("  1         a       acb\n  2         b       ba\n\n")));
+
+        mDoc->setModified(false);
+        closeDocument(tokn);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* results = textDoc(rslt)->textWin();
+        results->mShowFactorDialogAction->trigger();
+        QCOMPARE(sp.beeps, 1);
+    }
+};
+
+PELLAMOR_TEST_MAIN(TestSpecifyDlg)
+#include "tst_specifydlg.moc"

@@ -1,0 +1,357 @@
+#include "cleanup.h"
+#include "testmain.h"
+
+#include "documents/textdoc.h"
+#include "windows/textwin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+TextDoc* newConditions()
+{
+    newDocument(cond, QString());
+    return textDoc(cond);
+}
+
+// Caps the size of every file this process writes, so that a save really
+// fails part-way while running as root (permissions would not stop it).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit capped = mOld;
+        capped.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        std::signal(SIGXFSZ, mOldHandler);
+    }
+
+private:
+    rlimit mOld;
+    void (*mOldHandler)(int);
+};
+
+} // namespace
+
+class TestTextDoc : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mDir;
+
+    QString path(const QString& name) const { return mDir.filePath(name); }
+
+private slots:
+    void init()
+    {
+        closeAllDocuments();
+        scriptedPrompts().clear();
+    }
+
+    void cleanup()
+    {
+        QVERIFY(scriptedPrompts().allAnswered());
+        closeAllDocuments();
+    }
+
+    void readDecodesByImportMode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("CR LF pairs") << QByteArray("(abc\r\n(def\r\n") << int(importCurrent)
+                                     << QStringList{"(abc", "(def", ""};
+        QTest::newRow("byte-order mark dropped")
+            << QByteArray("\xEF\xBB\xBF(abc\r\n(d") << int(importCurrent) << QStringList{"(abc", "(d"};
+        QTest::newRow("no-break space and line separator kept")
+            << QByteArray("a\xC2\xA0" "b\xE2\x80\xA8" "c\r\nz") << int(importCurrent)
+            << QStringList{QStringLiteral("a\u00A0b\u2028c"), "z"};
+        QTest::newRow("lone CR starts a line") << QByteArray("a\rb") << int(importCurrent)
+                                               << QStringList{"a", "b"};
+        QTest::newRow("Ketta reads Latin-1") << QByteArray("caf\xE9\r\n") << int(importKetta)
+                                             << QStringList{QStringLiteral("caf\u00E9"), ""};
+        QTest::newRow("Ombrel reads Apple Roman") << QByteArray("caf\x8E") << int(importOmbrel)
+                                                  << QStringList{QStringLiteral("caf\u00E9")};
+        QTest::newRow("unknown mode reads UTF-8") << QByteArray("caf\xC3\xA9") << 2
+                                                  << QStringList{QStringLiteral("caf\u00E9")};
+    }
+
+    void readDecodesByImportMode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, mode);
+        QFETCH(QStringList, lines);
+        const QString file = path(QStringLiteral("read.cnd"));
+        QVERIFY(writeBytes(file, bytes));
+        gImportMode = mode;
+        auto* doc = static_cast<TextDoc*>(loadDocument(file, cond));
+        gImportMode = importCurrent;
+        QVERIFY(doc);
+        QCOMPARE(doc->paragraphs(), lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(doc->paragraphText(i), lines.at(i));
+        QCOMPARE(doc->text(), lines.join(QLatin1Char('\n')));
+        QVERIFY(!doc->isModified());
+        QCOMPARE(doc->title(), QStringLiteral("read.cnd"));
+    }
+
+    void saveWritesExactBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("CR LF, no final line end added")
+            << QStringLiteral("(abc\n(def") << QByteArray("(abc\r\n(def");
+        QTest::newRow("final line end kept once") << QStringLiteral("x\n") << QByteArray("x\r\n");
+        QTest::newRow("blank lines") << QStringLiteral("\n\na") << QByteArray("\r\n\r\na");
+        QTest::newRow("UTF-8 without byte-order mark, odd spaces kept")
+            << QStringLiteral("\u00E9\u00A0\u2028\u2022")
+            << QByteArray("\xC3\xA9\xC2\xA0\xE2\x80\xA8\xE2\x80\xA2");
+        QTest::newRow("empty") << QString() << QByteArray();
+    }
+
+    void saveWritesExactBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        const QString file = path(QStringLiteral("saved.cnd"));
+        QVERIFY(writeBytes(file, "old content that is longer than the new one"));
+        TextDoc* doc = newConditions();
+        doc->setFileName(file);
+        doc->setText(text);
+        QVERIFY(doc->isModified());
+        QVERIFY(doc->textWin()->save());
+        QCOMPARE(fileBytes(file), bytes);
+        QVERIFY(!doc->isModified());
+        QCOMPARE(doc->textWin()->statusBar()->currentMessage(), QStringLiteral("Saved ") + file);
+
+        // Reading the file back gives the same text.
+        closeAllDocuments();
+        auto* again = static_cast<TextDoc*>(loadDocument(file, cond));
+        QCOMPARE(again->text(), text);
+    }
+
+    void failedSaveKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("capFileSize");
+        QTest::newRow("folder does not exist") << QStringLiteral("missing/x.cnd") << false;
+        QTest::newRow("target is a folder") << QStringLiteral("folder.cnd") << false;
+        QTest::newRow("write fails part-way over an existing file") << QStringLiteral("old.cnd")
+                                                                    << true;
+    }
+
+    void failedSaveKeepsOldFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, capFileSize);
+        const QString file = path(target);
+        QVERIFY(QDir(mDir.path()).mkpath(QStringLiteral("folder.cnd")));
+        QVERIFY(writeBytes(path(QStringLiteral("folder.cnd/inside.txt")), "inside"));
+        QVERIFY(writeBytes(path(QStringLiteral("old.cnd")), "old\r\ntext"));
+        const QStringList before = QDir(mDir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+
+        TextDoc* doc = newConditions();
+        doc->setFileName(file);
+        doc->setText(QString(5000, QLatin1Char('n')));
+        scriptedPrompts().answerButton(QStringLiteral("OK"));
+        bool saved;
+        {
+            std::unique_ptr<FileSizeLimit> limit(capFileSize ? new FileSizeLimit(16) : nullptr);
+            saved = doc->textWin()->save();
+        }
+        QVERIFY(!saved);
+        QVERIFY(doc->isModified());
+        QVERIFY(doc->textWin()->statusBar()->currentMessage().isEmpty());
+
+        const PromptRecord box = scriptedPrompts().last();
+        QCOMPARE(box.icon, Prompts::Critical);
+        QCOMPARE(box.caption, QStringLiteral("Open failed"));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Could not open file for writing: ")), qPrintable(box.text));
+        QVERIFY2(box.text.size() > 34, "the reason is missing");
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+
+        // Nothing of the old content is lost and no temporary file is left behind.
+        QCOMPARE(fileBytes(path(QStringLiteral("old.cnd"))), QByteArray("old\r\ntext"));
+        QCOMPARE(fileBytes(path(QStringLiteral("folder.cnd/inside.txt"))), QByteArray("inside"));
+        QCOMPARE(QDir(mDir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), before);
+        QCOMPARE(doc->text().size(), 5000);
+
+        // The window still asks before it closes.
+        scriptedPrompts().answerButton(QStringLiteral("Cancel Close"));
+        QVERIFY(!doc->window->close());
+    }
+
+    void missingFileGivesEmptyDocument()
+    {
+        const QString file = path(QStringLiteral("nowhere/absent.res"));
+        scriptedPrompts().answerButton(QStringLiteral("OK"));
+        auto* doc = static_cast<TextDoc*>(loadDocument(file, rslt));
+        QVERIFY(doc);
+        QCOMPARE(gDoc[rslt], doc);
+        const PromptRecord box = scriptedPrompts().last();
+        QCOMPARE(box.icon, Prompts::Critical);
+        QCOMPARE(box.caption, QStringLiteral("Open failed"));
+        QCOMPARE(box.text, QStringLiteral("Could not open file for reading: No such file or directory"));
+        QCOMPARE(doc->text(), QString());
+        QCOMPARE(doc->title(), QStringLiteral("absent.res"));
+        QCOMPARE(doc->fileName(), file);
+        QVERIFY(!doc->isModified());
+
+        // A later save writes under that name once the folder exists.
+        QVERIFY(QDir(mDir.path()).mkdir(QStringLiteral("nowhere")));
+        doc->setText(QStringLiteral("r"));
+        QVERIFY(doc->textWin()->save());
+        QCOMPARE(fileBytes(file), QByteArray("r"));
+    }
+
+    void loadKeepsCurrentDocument()
+    {
+        const QString file = path(QStringLiteral("second.cnd"));
+        QVERIFY(writeBytes(file, "second"));
+        TextDoc* first = newConditions();
+        first->setText(QStringLiteral("first"));
+        QCOMPARE(loadDocument(file, cond), static_cast<VelkDoc*>(first));
+        QCOMPARE(first->text(), QStringLiteral("first"));
+    }
+
+    void newDocumentCaption_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("conditionFile"); // "" none, "-" never saved
+        QTest::addColumn<QString>("cellFile");      // "" none, "-" never saved
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cells named after conditions")
+            << int(sell) << "field.notes.cnd" << "" << QString() << "field.notes.cel";
+        QTest::newRow("cells after never-saved conditions") << int(sell) << "-" << "" << QString() << ".cel";
+        QTest::newRow("cells without conditions") << int(sell) << "" << "" << QString() << "Untitled.cel";
+        QTest::newRow("results named after cells") << int(rslt) << "" << "run.cel" << QString() << "run.res";
+        QTest::newRow("results prefer conditions")
+            << int(rslt) << "study.cnd" << "run.cel" << QString() << "study.res";
+        QTest::newRow("results after never-saved cells") << int(rslt) << "" << "-" << QString() << ".res";
+        QTest::newRow("results without either") << int(rslt) << "" << "" << QString() << "Untitled.res";
+        QTest::newRow("conditions ignore the others")
+            << int(cond) << "" << "run.cel" << QString() << "Untitled.cnd";
+        QTest::newRow("tokens") << int(tokn) << "study.cnd" << "" << QString() << "Untitled.tkn";
+        QTest::newRow("explicit caption kept whole")
+            << int(rslt) << "study.cnd" << "" << "Recoded study.tkn" << "Recoded study.tkn";
+        QTest::newRow("caption with placeholders") << int(cond) << "" << "" << "a %1 b" << "a %1 b";
+    }
+
+    void newDocumentCaption()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, conditionFile);
+        QFETCH(QString, cellFile);
+        QFETCH(QString, caption);
+        QFETCH(QString, expected);
+        const auto provide = [this](DocKind k, const QString& name) {
+            if (name == QLatin1String("-")) {
+                newDocument(k, QString());
+            } else if (!name.isEmpty()) {
+                QVERIFY(writeBytes(path(name), QByteArray()));
+                QVERIFY(loadDocument(path(name), k));
+            }
+        };
+        provide(cond, conditionFile);
+        provide(sell, cellFile);
+        QVERIFY(newDocument(DocKind(kind), caption));
+        VelkDoc* doc = gDoc[kind];
+        QVERIFY(doc);
+        QCOMPARE(doc->title(), expected);
+        QVERIFY(doc->window->isVisible());
+        QVERIFY(doc->fileName().isEmpty());
+        QVERIFY(!doc->isModified());
+    }
+
+    void editingCalls()
+    {
+        TextDoc* doc = newConditions();
+        doc->setText(QStringLiteral("(abc\n\n(de"));
+        QCOMPARE(doc->paragraphs(), 3);
+        QCOMPARE(doc->paragraphText(0), QStringLiteral("(abc"));
+        QCOMPARE(doc->paragraphText(1), QString());
+        QCOMPARE(doc->paragraphText(2), QStringLiteral("(de"));
+
+        int l1, c1, l2, c2;
+        doc->getEndPosition(&l1, &c1);
+        QCOMPARE(QPoint(l1, c1), QPoint(2, 3));
+
+        doc->setSelection(0, 0, 0, 0);
+        doc->getSelection(&l1, &c1, &l2, &c2);
+        QCOMPARE(QList<int>({l1, c1, l2, c2}), QList<int>({-1, -1, -1, -1}));
+
+        // Either direction reports the range from its start.
+        doc->setSelection(2, 2, 0, 1);
+        doc->getSelection(&l1, &c1, &l2, &c2);
+        QCOMPARE(QList<int>({l1, c1, l2, c2}), QList<int>({0, 1, 2, 2}));
+        QCOMPARE(doc->selectedText(), QStringLiteral("abc\n\n(d"));
+
+        // Inserting replaces the selection, line feeds start lines, the cursor follows.
+        doc->setSelection(0, 1, 0, 4);
+        doc->setModified(false);
+        doc->insert(QStringLiteral("x\ny"));
+        QVERIFY(doc->isModified());
+        doc->getCursorPosition(&l1, &c1);
+        QCOMPARE(QPoint(l1, c1), QPoint(1, 1));
+        doc->insert(QStringLiteral("z"));
+        QCOMPARE(doc->text(), QStringLiteral("(x\nyz\n\n(de"));
+        QCOMPARE(doc->paragraphs(), 4);
+
+        doc->setModified(false);
+        doc->append(QStringLiteral("\n"));
+        QVERIFY(doc->isModified());
+        doc->getEndPosition(&l1, &c1);
+        QCOMPARE(QPoint(l1, c1), QPoint(4, 0));
+
+        doc->setModified(false);
+        doc->setText(QString());
+        QVERIFY(doc->isModified());
+        doc->getEndPosition(&l1, &c1);
+        QCOMPARE(QPoint(l1, c1), QPoint(0, 0));
+        QCOMPARE(doc->paragraphs(), 1);
+    }
+
+    void closedWindowClearsOnlyItsOwnEntry()
+    {
+        // A replacement stored before the old window is deleted stays current.
+        TextDoc* old = newConditions();
+        QVERIFY(closeDocument(cond));
+        QCOMPARE(gDoc[cond], nullptr);
+        QVERIFY(!old->window->isVisible());
+        TextDoc* replacement = newConditions();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(gDoc[cond], static_cast<VelkDoc*>(replacement));
+    }
+};
+
+PELLAMOR_TEST_MAIN(TestTextDoc)
+#include "tst_textdoc.moc"

@@ -1,0 +1,417 @@
+#include "cleanup.h"
+#include "testmain.h"
+
+#include "dialogs/specifydlg.h"
+#include "documents/tokendoc.h"
+#include "engine/cells.h"
+#include "engine/factorspec.h"
+#include "windows/textwin.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+// Specifications as "default:legal" texts, "\0" standing for a null default.
+QStringList render(const QVector<FactorSpec>& specs)
+{
+    QStringList out;
+    for (const FactorSpec& s : specs)
+        out << (s.defaultFactor.isNull() ? QStringLiteral("\\0") : QString(s.defaultFactor))
+                   + QLatin1Char(':') + s.legalFactors;
+    return out;
+}
+
+QVector<FactorSpec> parse(const QStringList& rendered)
+{
+    QVector<FactorSpec> specs;
+    for (const QString& r : rendered) {
+        const int colon = r.indexOf(QLatin1Char(':'));
+        const QString d = r.left(colon);
+        specs.append(FactorSpec(d == QLatin1String("\\0") ? QChar() : d.at(0), r.mid(colon + 1)));
+    }
+    return specs;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void closeTokens()
+{
+    if (!gDoc[tokn])
+        return;
+    gDoc[tokn]->setModified(false);
+    closeDocument(tokn);
+    flushDeletes();
+}
+
+// Opens a token file as the Open and Import commands do.
+TokenDoc* openTokens(const QString& path, int mode = importCurrent)
+{
+    closeTokens();
+    gImportMode = mode;
+    auto* doc = static_cast<TokenDoc*>(loadDocument(path, tokn));
+    gImportMode = importCurrent;
+    return doc;
+}
+
+} // namespace
+
+class TestTokenDoc : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mDir;
+    QString path(const QString& name) const { return mDir.filePath(name); }
+
+private slots:
+    void init()
+    {
+        scriptedPrompts().clear();
+        gFactorSpecs.clear();
+    }
+    void cleanup()
+    {
+        QVERIFY(scriptedPrompts().allAnswered());
+        closeAllDocuments();
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("specs");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("readSpecs");
+
+        QTest::newRow("two tokens, two groups")
+            << "(ab\n(ba\n" << QStringList{"a:ab", "/:ab"}
+            << QByteArray("(ab\r\n(ba\r\n; Factor specifications...\r\n; aab\r\n; /ab\r\n")
+            << QStringList{"a:ab", "/:ab"};
+        QTest::newRow("no final line end")
+            << "(ab" << QStringList{"a:ab"}
+            << QByteArray("(ab; Factor specifications...\r\n; aab\r\n")
+            << QStringList{"a:ab", "?:.."};
+        QTest::newRow("marker inside the tokens")
+            << "(ab\n; Factor specifications...\n; zzz\n(ba\n" << QStringList{"a:ab", "b:ba"}
+            << QByteArray("(ab\r\n; Factor specifications...\r\n; zzz\r\n(ba\r\n"
+                          "; Factor specifications...\r\n; aab\r\n; bba\r\n")
+            << QStringList{"a:ab", "b:ba"};
+        QTest::newRow("unknown default, no factors")
+            << "(a/\n" << QStringList{"a:ab", "\\0:", "x:"}
+            << QByteArray("(a/\r\n; Factor specifications...\r\n; aab\r\n; \0\r\n; x\r\n", 50)
+            << QStringList{"a:ab", "\\0:", "x:"};
+        QTest::newRow("non-ASCII factors")
+            << QString::fromUtf8("(\xC3\xA9\xE2\x80\xA2\n")
+            << QStringList{QString::fromUtf8("\xC3\xA9:\xC3\xA9o"), QString::fromUtf8("\xE2\x80\xA2:\xE2\x80\xA2/")}
+            << QByteArray("(\xC3\xA9\xE2\x80\xA2\r\n; Factor specifications...\r\n"
+                          "; \xC3\xA9\xC3\xA9o\r\n; \xE2\x80\xA2\xE2\x80\xA2/\r\n")
+            << QStringList{QString::fromUtf8("\xC3\xA9:\xC3\xA9o"), QString::fromUtf8("\xE2\x80\xA2:\xE2\x80\xA2/")};
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, specs);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, readSpecs);
+
+        newDocument(tokn, QString());
+        auto* doc = static_cast<TokenDoc*>(gDoc[tokn]);
+        doc->setText(text);
+        doc->setFileName(path(QStringLiteral("round.tkn")));
+        gFactorSpecs = parse(specs);
+        QVERIFY(doc->writeFile());
+        QCOMPARE(fileBytes(path(QStringLiteral("round.tkn"))), bytes);
+
+        gFactorSpecs.clear();
+        doc = openTokens(path(QStringLiteral("round.tkn")));
+        QCOMPARE(doc->text(), text);
+        QCOMPARE(render(gFactorSpecs), readSpecs);
+        QVERIFY(!doc->isModified());
+        QCOMPARE(doc->title(), QStringLiteral("round.tkn"));
+    }
+
+    void readCurrentFormat_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("specs");
+
+        QTest::newRow("short specification lines, blank lines skipped")
+            << QByteArray("(ab\r\n; Factor specifications...\r\n; x\r\n\r\n;x\r\n;\r\n\r\n; yab\r\n")
+            << "(ab\n" << QStringList{"x:", "\\0:", "\\0:", "y:ab"};
+        QTest::newRow("no marker")
+            << QByteArray("(ab\r\n(ba\r\n") << "(ab\n(ba\n" << QStringList{"?:..", "?:.."};
+        QTest::newRow("marker compared with case")
+            << QByteArray("(ab\r\n; factor specifications...\r\n; aab\r\n")
+            << "(ab\n; factor specifications...\n; aab\n" << QStringList{"?:..", "?:.."};
+        QTest::newRow("marker without its line end")
+            << QByteArray("(ab\r\n; Factor specifications...")
+            << "(ab\n; Factor specifications..." << QStringList{"?:..", "?:.."};
+        QTest::newRow("marker and nothing after it")
+            << QByteArray("(ab\r\n; Factor specifications...\r\n") << "(ab\n" << QStringList{"?:..", "?:.."};
+    }
+    void readCurrentFormat()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QStringList, specs);
+
+        gFactorSpecs = parse({"a:ab", "b:ab", "c:ab"});
+        writeBytes(path(QStringLiteral("read.tkn")), bytes);
+        TokenDoc* doc = openTokens(path(QStringLiteral("read.tkn")));
+        QCOMPARE(doc->text(), text);
+        QCOMPARE(render(gFactorSpecs), specs);
+    }
+
+    void tenSpecificationLines()
+    {
+        QByteArray bytes("(abcdefghij\r\n; Factor specifications...\r\n");
+        for (char c = 'a'; c <= 'j'; ++c)
+            bytes += QByteArray("; ") + c + c + "/\r\n\r\n";
+        writeBytes(path(QStringLiteral("ten.tkn")), bytes);
+        openTokens(path(QStringLiteral("ten.tkn")));
+        QCOMPARE(gFactorSpecs.size(), 10);
+        QCOMPARE(render(gFactorSpecs).last(), QStringLiteral("j:j/"));
+    }
+
+    void kettaImport_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("specs");
+
+        QTest::newRow("two groups, any keys")
+            << QByteArray("[Data]\r\n(ab\r\n[Resources]\r\nGroups=2\r\nk=ab\r\nk=a\r\nk=xy\r\nk=/\r\n")
+            << "(ab\n" << QStringList{"a:ab", "/:xy"};
+        QTest::newRow("Latin-1 text")
+            << QByteArray("[Data]\r\n(\xE9\x62\r\n[Resources]\r\nGroups=2\r\nL=\xE9o\r\nD=\xE9\r\nL=ab\r\nD=b\r\n")
+            << QString::fromUtf8("(\xC3\xA9\x62\n")
+            << QStringList{QString::fromUtf8("\xC3\xA9:\xC3\xA9o"), "b:ab"};
+        QTest::newRow("fewer lines than groups, empty lines not counted")
+            << QByteArray("(ab\r\n[Resources]\r\n\r\nGroups=3\r\n\r\nk=ab\r\n\r\nk=a\r\n")
+            << "(ab\n" << QStringList{"a:ab", "\\0:", "\\0:"};
+        QTest::newRow("a line beginning with its =")
+            << QByteArray("(ab\r\n[Resources]\r\nGroups=2\r\n=ab\r\nk=a\r\nk=xy\r\n=/\r\n")
+            << "(ab\n" << QStringList{"a:", "\\0:xy"};
+        QTest::newRow("value missing after the =")
+            << QByteArray("(ab\r\n[Resources]\r\nGroups=2\r\nk=\r\nk=\r\nk=ab\r\nk=b=c\r\n")
+            << "(ab\n" << QStringList{"\\0:", "b:ab"};
+        QTest::newRow("blanks around the count")
+            << QByteArray("(ab\r\n[Resources]\r\nGroups= 2 \r\nk=ab\r\nk=a\r\nk=xy\r\nk=x\r\n")
+            << "(ab\n" << QStringList{"a:ab", "x:xy"};
+        QTest::newRow("negative count")
+            << QByteArray("(ab\r\n[Resources]\r\nGroups=-7\r\nk=ab\r\nk=a\r\n")
+            << "(ab\n" << QStringList{"?:..", "?:.."};
+        QTest::newRow("count that is no number")
+            << QByteArray("(ab\r\n[Resources]\r\nGroups=two\r\nk=ab\r\nk=a\r\n")
+            << "(ab\n" << QStringList{"?:..", "?:.."};
+        QTest::newRow("no Groups line")
+            << QByteArray("[Data]\r\n(ab\r\n[Resources]\r\nk=ab\r\nk=a\r\n")
+            << "(ab\n" << QStringList{"?:..", "?:.."};
+        QTest::newRow("no resources")
+            << QByteArray("[Data]\r\n(ab\r\n(ba\r\n") << "(ab\n(ba\n" << QStringList{"?:..", "?:.."};
+        QTest::newRow("data tag only at the start")
+            << QByteArray("(ab\r\n[Data]\r\n[Resources]\r\nGroups=2\r\nk=ab\r\nk=a\r\nk=cd\r\nk=d\r\n")
+            << "(ab\n[Data]\n" << QStringList{"a:ab", "d:cd"};
+    }
+    void kettaImport()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(QStringList, specs);
+
+        writeBytes(path(QStringLiteral("ketta.tok")), bytes);
+        TokenDoc* doc = openTokens(path(QStringLiteral("ketta.tok")), importKetta);
+        QCOMPARE(doc->text(), text);
+        QCOMPARE(render(gFactorSpecs), specs);
+        QCOMPARE(gImportMode, int(importCurrent));
+    }
+
+    void kettaImportHugeCount()
+    {
+        writeBytes(path(QStringLiteral("huge.tok")),
+                   "(ab\r\n[Resources]\r\nGroups=2000000000\r\nk=ab\r\nk=a\r\n");
+        openTokens(path(QStringLiteral("huge.tok")), importKetta);
+        QCOMPARE(gFactorSpecs.size(), 62);
+        QCOMPARE(render(gFactorSpecs).first(), QStringLiteral("a:ab"));
+        QCOMPARE(render(gFactorSpecs).last(), QStringLiteral("\\0:"));
+    }
+
+    void ombrelImport()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        writeBytes(path(QStringLiteral("ombrel.tkn")),
+                   "(\x8E\x62\r\n; Factor specifications...\r\n; aab\r\n");
+        sp.answerButton(QStringLiteral("OK"));
+        TokenDoc* doc = openTokens(path(QStringLiteral("ombrel.tkn")), importOmbrel);
+
+        QCOMPARE(sp.records.size(), 1);
+        QCOMPARE(sp.records.at(0).icon, Prompts::Information);
+        QCOMPARE(sp.records.at(0).caption, QStringLiteral("Pellamor"));
+        QCOMPARE(sp.records.at(0).text,
+                 QStringLiteral("Warning:  Factor specifications for Pellamor/Ombrel files can only be read on a Mac."));
+        QCOMPARE(doc->text(), QString::fromUtf8("(\xC3\xA9\x62\n; Factor specifications...\n; aab\n"));
+        QCOMPARE(render(gFactorSpecs), (QStringList{"?:..", "?:.."}));
+    }
+
+    void importedFileSavesInCurrentFormat()
+    {
+        const QString file = path(QStringLiteral("saved.tok"));
+        writeBytes(file, "[Data]\r\n(\xE9\x62\r\n[Resources]\r\nGroups=2\r\nk=\xE9\x62\r\nk=\xE9\r\nk=xy\r\nk=/\r\n");
+        TokenDoc* doc = openTokens(file, importKetta);
+        QVERIFY(doc->writeFile());
+        QCOMPARE(fileBytes(file), QByteArray("(\xC3\xA9\x62\r\n; Factor specifications...\r\n"
+                                             "; \xC3\xA9\xC3\xA9\x62\r\n; /xy\r\n"));
+    }
+
+    void failedOpenKeepsSpecifications()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        gFactorSpecs = parse({"a:ab", "b:bc", "c:cd", "d:de", "e:ef"});
+        sp.answerButton(QStringLiteral("OK"));
+        TokenDoc* doc = openTokens(path(QStringLiteral("missing/none.tkn")));
+
+        QCOMPARE(sp.last().caption, QStringLiteral("Open failed"));
+        QCOMPARE(sp.last().icon, Prompts::Critical);
+        QVERIFY(sp.last().text.startsWith(QStringLiteral("Could not open file for reading: ")));
+        QVERIFY(doc->text().isEmpty());
+        QCOMPARE(gFactorSpecs.size(), 5);
+        QCOMPARE(doc->title(), QStringLiteral("none.tkn"));
+    }
+
+    void failedWriteKeepsEverything()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        newDocument(tokn, QString());
+        auto* doc = static_cast<TokenDoc*>(gDoc[tokn]);
+        doc->setText(QStringLiteral("(ab\n"));
+        doc->setFileName(path(QStringLiteral("missing/out.tkn")));
+        sp.answerButton(QStringLiteral("OK"));
+        QVERIFY(!doc->writeFile());
+        QCOMPARE(sp.last().caption, QStringLiteral("Open failed"));
+        QVERIFY(sp.last().text.startsWith(QStringLiteral("Could not open file for writing: ")));
+        QVERIFY(doc->isModified());
+    }
+
+    void newDocumentKeepsSpecifications_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("five kept") << QStringList{"a:ab", "b:bc", "c:cd", "d:de", "e:ef"}
+                                   << QStringList{"a:ab", "b:bc", "c:cd", "d:de", "e:ef"};
+        QTest::newRow("one padded") << QStringList{"a:ab"} << QStringList{"a:ab", "?:.."};
+        QTest::newRow("none padded") << QStringList{} << QStringList{"?:..", "?:.."};
+    }
+    void newDocumentKeepsSpecifications()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        gFactorSpecs = parse(before);
+        newDocument(tokn, QString());
+        QCOMPARE(render(gFactorSpecs), after);
+        QVERIFY(!gDoc[tokn]->isModified());
+    }
+
+    void setNumberOfGroups_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("specs");
+        QTest::addColumn<bool>("modified");
+
+        QTest::newRow("five to three") << 5 << 3 << true << QStringList{"a:ab", "b:bc", "c:cd"} << true;
+        QTest::newRow("three to five")
+            << 3 << 5 << true << QStringList{"a:ab", "b:bc", "c:cd", "?:..", "?:.."} << true;
+        QTest::newRow("same number") << 3 << 3 << true << QStringList{"a:ab", "b:bc", "c:cd"} << false;
+        QTest::newRow("cancelled") << 3 << 5 << false << QStringList{"a:ab", "b:bc", "c:cd"} << false;
+    }
+    void setNumberOfGroups()
+    {
+        QFETCH(int, from);
+        QFETCH(int, answer);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, specs);
+        QFETCH(bool, modified);
+
+        ScriptedPrompts& sp = scriptedPrompts();
+        gFactorSpecs = parse(QStringList{"a:ab", "b:bc", "c:cd", "d:de", "e:ef"}.mid(0, from));
+        newDocument(tokn, QString());
+        auto* doc = static_cast<TokenDoc*>(gDoc[tokn]);
+        gTokensChecked = true;
+        sp.answerInt(answer, ok);
+        doc->setNumberOfGroups();
+
+        QCOMPARE(sp.last().kind, QStringLiteral("int"));
+        QCOMPARE(sp.last().caption, QStringLiteral("Set number of groups"));
+        QCOMPARE(sp.last().text, QStringLiteral("Number of groups"));
+        QCOMPARE(sp.last().initial, QStringLiteral("%1 (2..62)").arg(from));
+        QCOMPARE(render(gFactorSpecs), specs);
+        QCOMPARE(doc->isModified(), modified);
+        QVERIFY(gTokensChecked);
+    }
+
+    void dialogShownBelowTheWindow()
+    {
+        newDocument(tokn, QString());
+        auto* doc = static_cast<TokenDoc*>(gDoc[tokn]);
+        QVERIFY(gSpecifyDlg);
+        QCOMPARE(gSpecifyDlg, doc->specifyDlg);
+        QVERIFY(gSpecifyDlg->isVisible());
+        QCOMPARE(gSpecifyDlg->parentWidget(), nullptr);
+        QVERIFY(doc->textWin()->mCursorPosLabel);
+    }
+
+    void closingTakesTheDialogs()
+    {
+        newDocument(tokn, QString());
+        QPointer<SpecifyDlg> specify = gSpecifyDlg;
+        QPointer<QWidget> find = new QWidget;
+        gFindDlg = find;
+        gTokensChecked = true;
+
+        closeTokens();
+        QVERIFY(specify.isNull());
+        QVERIFY(find.isNull());
+        QVERIFY(!gSpecifyDlg);
+        QVERIFY(!gFindDlg);
+        QVERIFY(!gTokensChecked);
+    }
+
+    void lateDeletionKeepsTheReplacementsDialog()
+    {
+        newDocument(tokn, QString());
+        QPointer<SpecifyDlg> old = gSpecifyDlg;
+        gDoc[tokn]->setModified(false);
+        closeDocument(tokn);
+        newDocument(tokn, QString());
+        QPointer<SpecifyDlg> replacement = gSpecifyDlg;
+        QVERIFY(replacement != old);
+
+        flushDeletes();
+        QVERIFY(old.isNull());
+        QVERIFY(!replacement.isNull());
+        QCOMPARE(gSpecifyDlg, replacement.data());
+    }
+};
+
+PELLAMOR_TEST_MAIN(TestTokenDoc)
+#include "tst_tokendoc.moc"

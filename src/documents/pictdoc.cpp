@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QSaveFile>
 #include <QLabel>
 #include <QPixmap>
 #include <QStatusBar>
@@ -41,18 +42,22 @@ void PictDoc::setPixmap(const QPixmap& pixmap)
 
 bool PictDoc::savePng()
 {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The old file is replaced only once the new picture is completely
+    // written, so a failed save never leaves a truncated file behind.
+    QSaveFile out(fileName());
+    if (!out.open(QIODevice::WriteOnly)) {
         criticalBox(window, trDoc("Save failed"),
                     trDoc("Could not save image file: %1")
-                        .arg(QCoreApplication::translate("QFile", file.errorString().toUtf8().constData())));
+                        .arg(QCoreApplication::translate("QFile", out.errorString().toUtf8().constData())));
         return false;
     }
     const QImage image = pictWin()->mPictureLabel->pixmap().toImage();
-    const bool written = image.save(&file, "PNG", -1);
-    if (!written)
+    if (!image.save(&out, "PNG", -1) || !out.flush() || !out.commit()) {
+        out.cancelWriting();
         criticalBox(window, trDoc("Save failed"), trDoc("Could not save image to PNG file."));
-    file.close();
-    return written;
+        return false;
+    }
+    return true;
 }
 
 void PictDoc::newPicture(const QString& title, int width, int height, bool tracking)

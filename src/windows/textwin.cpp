@@ -355,15 +355,11 @@ TextDoc* TextWin::textDocument() const
 
 QString TextWin::text() const
 {
-    // Joined block by block: the editor's plain-text export would turn a
-    // no-break space into a blank and change the user's file on save.
-    QString result;
-    const QTextDocument* d = mTextArea->document();
-    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
-        if (b != d->begin())
-            result += QLatin1Char('\n');
-        result += b.text();
-    }
+    // The raw text keeps every character as typed: the editor's plain-text
+    // export would turn a no-break space into a blank and change the user's
+    // file on save. Paragraph ends are the only separators it holds.
+    QString result = mTextArea->document()->toRawText();
+    result.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return result;
 }
 

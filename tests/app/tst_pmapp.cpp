@@ -329,6 +329,7 @@ private slots:
         QTest::newRow("last window closed by its Close command") << 1;
         QTest::newRow("Exit with nothing modified") << 2;
         QTest::newRow("last window closed while About shows") << 3;
+        QTest::newRow("Exit with a token window and its dialog") << 4;
     }
 
     void programEnds()
@@ -339,12 +340,15 @@ private slots:
             showDocument(rslt);
             showDocument(sell);
         }
+        if (scenario == 4)
+            QVERIFY(app()->newTokens());
         QWidget* window = conditions->window;
         const int code = runInEventLoop([scenario, window] {
             switch (scenario) {
             case 0: window->close(); break;
             case 1: static_cast<TextWin*>(window)->mCloseAction->trigger(); break;
-            case 2: app()->queryQuit(); break;
+            case 2:
+            case 4: app()->queryQuit(); break;
             case 3:
                 app()->about();
                 window->close();

@@ -209,9 +209,22 @@ private slots:
         QVERIFY(!doc->window->close());
     }
 
-    void missingFileGivesEmptyDocument()
+    void unreadableFileGivesEmptyDocument_data()
     {
-        const QString file = path(QStringLiteral("nowhere/absent.res"));
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << "absent.res" << "No such file or directory";
+        QTest::newRow("a folder") << "folder.res" << QString();
+    }
+
+    void unreadableFileGivesEmptyDocument()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        const QString folder = path(QStringLiteral("nowhere"));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir(mDir.path()).mkpath(QStringLiteral("nowhere/folder.res")));
+        const QString file = folder + QLatin1Char('/') + name;
         scriptedPrompts().answerButton(QStringLiteral("OK"));
         auto* doc = static_cast<TextDoc*>(loadDocument(file, rslt));
         QVERIFY(doc);
@@ -219,14 +232,23 @@ private slots:
         const PromptRecord box = scriptedPrompts().last();
         QCOMPARE(box.icon, Prompts::Critical);
         QCOMPARE(box.caption, QStringLiteral("Open failed"));
-        QCOMPARE(box.text, QStringLiteral("Could not open file for reading: No such file or directory"));
+        const QString lead = QStringLiteral("Could not open file for reading: ");
+        QVERIFY2(box.text.startsWith(lead), qPrintable(box.text));
+        QVERIFY2(box.text.size() > lead.size(), "the reason is missing");
+        if (!reason.isEmpty())
+            QCOMPARE(box.text, lead + reason);
         QCOMPARE(doc->text(), QString());
-        QCOMPARE(doc->title(), QStringLiteral("absent.res"));
+        QCOMPARE(doc->title(), name);
         QCOMPARE(doc->fileName(), file);
         QVERIFY(!doc->isModified());
+    }
 
-        // A later save writes under that name once the folder exists.
-        QVERIFY(QDir(mDir.path()).mkdir(QStringLiteral("nowhere")));
+    void laterSaveWritesUnderTheUnreadName()
+    {
+        const QString file = path(QStringLiteral("later/absent.res"));
+        scriptedPrompts().answerButton(QStringLiteral("OK"));
+        auto* doc = static_cast<TextDoc*>(loadDocument(file, rslt));
+        QVERIFY(QDir(mDir.path()).mkdir(QStringLiteral("later")));
         doc->setText(QStringLiteral("r"));
         QVERIFY(doc->textWin()->save());
         QCOMPARE(fileBytes(file), QByteArray("r"));

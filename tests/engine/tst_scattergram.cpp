@@ -190,14 +190,18 @@ void TestScattergram::cellWithoutTokensGetsNoDot()
     DrawScattergram(gLastRunCells);
     QCOMPARE(gLastRunCells->dotX, kOffPicture);
     QCOMPARE(gLastRunCells->dotY, kOffPicture);
-    // Only the other cell's dot differs from the bare frame.
+    // Only the other cell's dot, a 3 by 3 square at (150, 229), differs from
+    // the bare frame.
     const QImage after = picture();
-    int changed = 0;
+    const QRect dot(149, 228, 3, 3);
     for (int y = 0; y < after.height(); ++y) {
-        for (int x = 0; x < after.width(); ++x)
-            changed += before.pixel(x, y) != after.pixel(x, y);
+        for (int x = 0; x < after.width(); ++x) {
+            if (dot.contains(x, y))
+                QVERIFY(isBlack(after, x, y));
+            else
+                QCOMPARE(after.pixel(x, y), before.pixel(x, y));
+        }
     }
-    QCOMPARE(changed, 3 * 3 - 1 + 1);  // a 3 by 3 dot; one of its pixels was on the diagonal
 }
 
 void TestScattergram::frame()
@@ -249,7 +253,9 @@ void TestScattergram::iconAndCellFileNameWhenPresent()
     const QString source = qEnvironmentVariable("PELLAMOR_SOURCE_DIR");
     QVERIFY(QFile::copy(source + QStringLiteral("/src/images/CellDoc.png"), QStringLiteral("CellDoc.png")));
     newDocument(sell, QString());
-    textDoc(sell)->setText(QStringLiteral("cells\n") + QChar(0x2022) + QStringLiteral(" Tokens: t.tkn\n"));
+    const QString bullet(QChar(0x2022));
+    textDoc(sell)->setText(QStringLiteral("  -1\n") + bullet + QStringLiteral(" Tokens t.tkn\n") + bullet
+                           + QStringLiteral(" Conditions c.cnd\n") + bullet + QStringLiteral(" Today\n"));
     const QImage full = DrawScattergramFrame(&plot).toImage();
     QDir::setCurrent(oldDir);
     QVERIFY(inkIn(full, iconArea.adjusted(2, 2, 0, 0)));

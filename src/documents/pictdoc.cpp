@@ -1,6 +1,7 @@
 #include "documents/pictdoc.h"
 
 #include "documents/textdoc.h"
+#include "framework/busy.h"
 #include "framework/prompts.h"
 #include "framework/velkapp.h"
 #include "windows/pictwin.h"
@@ -9,6 +10,8 @@
 #include <QImage>
 #include <QSaveFile>
 #include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
 #include <QPixmap>
 #include <QStatusBar>
 
@@ -64,11 +67,10 @@ void PictDoc::newPicture(const QString& title, int width, int height, bool track
 {
     if (VelkDoc* old = gDoc[pict]) {
         old->setModified(false);
-        // Taken away as an accepted close would take it. A close request would
-        // be refused while an analysis runs, but nothing reads the old picture.
+        // The program replaces its own picture here, also while an analysis runs.
         QuitConnectionSuspender keepRunning;
-        old->window->hide();
-        old->window->deleteLater();
+        ProgramClose own;
+        old->window->close();
     }
     auto* doc = new PictDoc;
     gDoc[pict] = doc;
@@ -90,7 +92,11 @@ void PictDoc::newPicture(const QString& title, int width, int height, bool track
     const int h = qMin(height, r.bottom() - r.top());
     win->setWindowTitle(title);
     win->move(r.left(), r.top());
-    win->resize(w + 2, h + win->statusBar()->height());
+    // The window's height holds the menu bar and the scroll view's frame as
+    // well; they are added so that the whole picture shows without scrolling.
+    const int frame = 2 * win->mScrollView->frameWidth();
+    win->resize(w + 2, h + win->statusBar()->sizeHint().height()
+                           + win->menuBar()->sizeHint().height() + frame);
     win->raise();
     win->activateWindow();
     win->show();

@@ -201,11 +201,14 @@ void SpecifyDlg::saveGroup()
     if (!isShownGroupValid())
         return;
     const FactorSpec stored = gFactorSpecs.at(gSpecGroup - 1);
-    const QString d = withoutLineBreaks(mDefaultValue->text());
+    const QString typed = withoutLineBreaks(mDefaultValue->text());
     const QString l = withoutLineBreaks(mLegalValues->text());
     // An unchanged group is left alone, also when its default is still unknown.
-    if (l == stored.legalFactors && d == defaultText(stored.defaultFactor))
+    if (l == stored.legalFactors && typed == defaultText(stored.defaultFactor))
         return;
+    // The field shows an unknown default as nothing; left empty, it stays
+    // unknown, so new legal factors can be saved before a default is chosen.
+    const QString d = typed.isEmpty() && stored.defaultFactor.isNull() ? QString(QChar()) : typed;
     if (d.size() != 1) {
         showMessage(tr("The default factor \"%1\" should contain exactly one character.").arg(d));
         loadGroup(stored);

@@ -78,6 +78,8 @@ public:
 
     int execDialog(QDialog* dialog) override
     {
+        // A modal question of ours never counts as the program's last window.
+        dialog->setAttribute(Qt::WA_QuitOnClose, false);
         return dialog->exec();
     }
 

@@ -1,5 +1,6 @@
 #include "framework/velkwin.h"
 
+#include "app/pmapp.h"
 #include "framework/busy.h"
 #include "framework/prompts.h"
 #include "framework/velkapp.h"
@@ -9,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStatusBar>
 
 VelkWin::VelkWin(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
@@ -78,6 +80,30 @@ QString VelkWin::getSaveFileName(const QString& startWith, const QString& filter
             return QString();
     }
     return name;
+}
+
+bool VelkWin::finishSave(bool written)
+{
+    if (!written)
+        return false;
+    document->setModified(false);
+    statusBar()->showMessage(tr("Saved %1").arg(document->fileName()));
+    return true;
+}
+
+bool VelkWin::saveUnderNewName()
+{
+    if (!document)
+        return false;
+    QString proposed = document->fileName();
+    if (proposed.isEmpty())
+        proposed = gLastOpenDir + QLatin1Char('/') + windowTitle();
+    const QString name = getSaveFileName(proposed, QString());
+    if (name.isEmpty())
+        return false;
+    gLastOpenDir = QFileInfo(name).absolutePath();
+    document->setFileName(name);
+    return save();
 }
 
 void VelkWin::prepareWindowMenu()

@@ -31,6 +31,12 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The common end of Save: once the document's own writer has written the
+    // file, clear the modified flag and say so; a failed write changes nothing.
+    bool finishSave(bool written);
+    // The common Save As: propose the file name (or the last directory and the
+    // caption), take the chosen name, then save through save().
+    bool saveUnderNewName();
 };
 
 #endif

@@ -189,27 +189,12 @@ bool PictWin::save()
         return false;
     if (doc->fileName().isEmpty())
         return saveAs();
-    if (!doc->savePng())
-        return false;
-    doc->setModified(false);
-    statusBar()->showMessage(tr("Saved %1").arg(doc->fileName()));
-    return true;
+    return finishSave(doc->savePng());
 }
 
 bool PictWin::saveAs()
 {
-    PictDoc* doc = pictDocument();
-    if (!doc)
-        return false;
-    QString proposed = doc->fileName();
-    if (proposed.isEmpty())
-        proposed = gLastOpenDir + QLatin1Char('/') + windowTitle();
-    const QString name = getSaveFileName(proposed, QString());
-    if (name.isEmpty())
-        return false;
-    gLastOpenDir = QFileInfo(name).absolutePath();
-    doc->setFileName(name);
-    return save();
+    return saveUnderNewName();
 }
 
 int PictWin::pixmapScale() const

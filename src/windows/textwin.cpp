@@ -439,27 +439,12 @@ bool TextWin::save()
         return false;
     if (doc->fileName().isEmpty())
         return saveAs();
-    if (!doc->writeFile())
-        return false;
-    doc->setModified(false);
-    statusBar()->showMessage(tr("Saved %1").arg(doc->fileName()));
-    return true;
+    return finishSave(doc->writeFile());
 }
 
 bool TextWin::saveAs()
 {
-    TextDoc* doc = textDocument();
-    if (!doc)
-        return false;
-    QString proposed = doc->fileName();
-    if (proposed.isEmpty())
-        proposed = gLastOpenDir + QLatin1Char('/') + windowTitle();
-    const QString name = getSaveFileName(proposed, QString());
-    if (name.isEmpty())
-        return false;
-    gLastOpenDir = QFileInfo(name).absolutePath();
-    doc->setFileName(name);
-    return save();
+    return saveUnderNewName();
 }
 
 void TextWin::print()

@@ -83,22 +83,32 @@ private slots:
 
     void steppingAsksAboutAnEditedGroup_data()
     {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typedDefault");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("group3");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("yes stores") << "Yes" << "x:xyz" << true;
-        QTest::newRow("no drops") << "No" << "c:cd" << false;
+        QTest::newRow("yes stores") << "c:cd" << "x" << "Yes" << "x:xyz" << true;
+        QTest::newRow("no drops") << "c:cd" << "x" << "No" << "c:cd" << false;
+        // The field shows an unknown default as empty; left so, it stays unknown.
+        QTest::newRow("unknown default left empty")
+            << "\\0:" << QString() << "Yes" << "\\0:xyz" << true;
+        QTest::newRow("unknown default given")
+            << "\\0:" << "y" << "Yes" << "y:xyz" << true;
     }
     void steppingAsksAboutAnEditedGroup()
     {
+        QFETCH(QString, stored);
+        QFETCH(QString, typedDefault);
         QFETCH(QString, answer);
         QFETCH(QString, group3);
         QFETCH(bool, saved);
 
         ScriptedPrompts& sp = scriptedPrompts();
+        gFactorSpecs[2] = parse({stored}).first();
         dlg()->showGroup(3);
         dlg()->mLegalValues->setText(QStringLiteral("xyz"));
-        dlg()->mDefaultValue->setText(QStringLiteral("x"));
+        dlg()->mDefaultValue->setText(typedDefault);
         sp.answerButton(answer);
         dlg()->mCurGroup->setValue(4);
 

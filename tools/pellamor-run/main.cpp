@@ -224,8 +224,18 @@ void printDocument(DocKind kind)
 
 } // namespace
 
+// The offscreen platform warns about window operations it cannot carry out;
+// they say nothing about the run and would mix with its timing lines.
+void quietPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+}
+
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(quietPlatformMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     PMApp app(argc, argv);

@@ -136,8 +136,7 @@ void RecodeTokensToNewFile()
     int count = 0;
     {
         // Commands that arrive through the progress updates must not change
-        // the documents or conditions the loop reads. The busy mark ends
-        // before the token document is replaced, which it would refuse.
+        // the documents or conditions the loop reads.
         EngineBusy busy;
         Progress progress(QStringLiteral("Recoding tokens to new token file..."), true, lines.size());
         for (const QString& line : lines) {

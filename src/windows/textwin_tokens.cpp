@@ -38,8 +38,7 @@ void TextWin::noRecode()
 {
     if (refuseWhileBusy())
         return;
-    // No busy mark: the command replaces the condition document, and a
-    // window refuses to close while an engine command runs.
+    EngineBusy busy;
     WriteIdentityRecode();
 }
 
@@ -59,8 +58,7 @@ void TextWin::recodeToNewTokenFile()
                                       {PromptButton::yes(), PromptButton::no()}, 0, 1);
     if (answer != 0)
         return;
-    // The recoding marks itself busy while it reads the documents; it must be
-    // free to replace the token document at its end.
+    EngineBusy busy;
     RecodeTokenFile();
 }
 

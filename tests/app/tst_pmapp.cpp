@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "documents/textdoc.h"
@@ -19,18 +20,6 @@ namespace {
 
 const int kStillRunning = 42;
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 PMApp* app()
 {
     return PMApp::instance();
@@ -39,18 +28,6 @@ PMApp* app()
 QWidget* windowOf(DocKind kind)
 {
     return gDoc[kind] ? gDoc[kind]->window : nullptr;
-}
-
-// A document of a kind, shown, with the given text (leaving it modified).
-TextDoc* showDocument(DocKind kind, const QString& text = QString())
-{
-    newDocument(kind, QString());
-    TextDoc* doc = textDoc(kind);
-    if (!text.isEmpty())
-        doc->setText(text);
-    else
-        doc->setModified(false);
-    return doc;
 }
 
 // Runs the scenario inside the event loop with the end-of-program connection
@@ -130,7 +107,7 @@ private slots:
     {
         const QString file = path(QStringLiteral("notes.txt"));
         QVERIFY(writeBytes(file, "notes"));
-        TextDoc* conditions = showDocument(cond, QStringLiteral("(kept)"));
+        TextDoc* conditions = newDocumentWithText(cond, QStringLiteral("(kept)"));
         gImportMode = importKetta;
         app()->openDocument(file);
         QVERIFY(scriptedPrompts().records.isEmpty());
@@ -166,7 +143,7 @@ private slots:
         QFETCH(bool, replaced);
         const QString file = path(QStringLiteral("other.cnd"));
         QVERIFY(writeBytes(file, "(other)"));
-        TextDoc* old = showDocument(cond, QStringLiteral("(unsaved)"));
+        TextDoc* old = newDocumentWithText(cond, QStringLiteral("(unsaved)"));
         gImportMode = importKetta;
         scriptedPrompts().answerButton(answer);
         app()->openDocument(file);
@@ -259,7 +236,7 @@ private slots:
         // A "%2" in the title must survive the filling of the prompt.
         const QString file = path(named ? QStringLiteral("rates %2 & styles.cnd") : QStringLiteral("chosen.cnd"));
         QFile::remove(file);
-        TextDoc* doc = showDocument(cond);
+        TextDoc* doc = newSavedDocument(cond);
         if (named)
             doc->setFileName(file);
         doc->setText(QStringLiteral("(new)"));
@@ -295,9 +272,9 @@ private slots:
     void exitStopsAtRefusal()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        TextDoc* oldest = showDocument(cond);
-        TextDoc* middle = showDocument(rslt, QStringLiteral("report"));
-        TextDoc* newest = showDocument(sell, QStringLiteral("cells"));
+        TextDoc* oldest = newSavedDocument(cond);
+        TextDoc* middle = newDocumentWithText(rslt, QStringLiteral("report"));
+        TextDoc* newest = newDocumentWithText(sell, QStringLiteral("cells"));
         QPointer<QWidget> newestWindow = newest->window;
         const QString middleTitle = middle->title();
         const QString newestTitle = newest->title();
@@ -335,10 +312,10 @@ private slots:
     void programEnds()
     {
         QFETCH(int, scenario);
-        TextDoc* conditions = showDocument(cond);
+        TextDoc* conditions = newSavedDocument(cond);
         if (scenario == 2) {
-            showDocument(rslt);
-            showDocument(sell);
+            newSavedDocument(rslt);
+            newSavedDocument(sell);
         }
         if (scenario == 4)
             QVERIFY(app()->newTokens());
@@ -377,7 +354,7 @@ private slots:
         QFETCH(QString, caption);
         const QString file = path(QStringLiteral("other.cnd"));
         QVERIFY(writeBytes(file, "(other)"));
-        TextDoc* old = showDocument(cond, QStringLiteral("(unsaved)"));
+        TextDoc* old = newDocumentWithText(cond, QStringLiteral("(unsaved)"));
         QPointer<QWidget> oldWindow = old->window;
         ScriptedPrompts& sp = scriptedPrompts();
         if (command == 1)
@@ -402,7 +379,7 @@ private slots:
     void noticesAndHelp()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        TextWin* w = showDocument(cond)->textWin();
+        TextWin* w = newSavedDocument(cond)->textWin();
         sp.answerButton(QStringLiteral("OK"));
         app()->showNotImplemented(w->mSaveAsAction);
         QCOMPARE(sp.last().caption, QStringLiteral("Sorry"));
@@ -431,7 +408,7 @@ private slots:
         QFETCH(int, command);
         const QString file = path(QStringLiteral("other.cnd"));
         QVERIFY(writeBytes(file, "(other)"));
-        TextDoc* doc = showDocument(cond, QStringLiteral("(in use)"));
+        TextDoc* doc = newDocumentWithText(cond, QStringLiteral("(in use)"));
         ScriptedPrompts& sp = scriptedPrompts();
         {
             EngineBusy busy;
@@ -455,6 +432,22 @@ private slots:
         // Once the engine is done, the same command goes through.
         sp.answerButton(QStringLiteral("Cancel Close"));
         QVERIFY(!doc->window->close());
+    }
+
+    void busyEngineStillReplacesItsOwnDocument()
+    {
+        // A running command that rebuilds a document closes the old one
+        // itself; that close is not a user's and must go through.
+        TextDoc* old = newDocumentWithText(cond, QStringLiteral("(old)"));
+        old->setModified(false);
+        {
+            EngineBusy busy;
+            QVERIFY(closeDocument(cond));
+            QVERIFY(newDocument(cond, QString()));
+        }
+        QVERIFY(textDoc(cond) != old);
+        QVERIFY(!old->window->isVisible());
+        QCOMPARE(scriptedPrompts().beeps, 0);
     }
 };
 

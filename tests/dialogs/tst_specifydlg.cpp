@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "dialogs/specifydlg.h"
@@ -15,26 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QStringList render(const QVector<FactorSpec>& specs)
-{
-    QStringList out;
-    for (const FactorSpec& s : specs)
-        out << (s.defaultFactor.isNull() ? QStringLiteral("\\0") : QString(s.defaultFactor))
-                   + QLatin1Char(':') + s.legalFactors;
-    return out;
-}
-
-QVector<FactorSpec> parse(const QStringList& rendered)
-{
-    QVector<FactorSpec> specs;
-    for (const QString& r : rendered) {
-        const int colon = r.indexOf(QLatin1Char(':'));
-        const QString d = r.left(colon);
-        specs.append(FactorSpec(d == QLatin1String("\\0") ? QChar() : d.at(0), r.mid(colon + 1)));
-    }
-    return specs;
-}
 
 const QStringList kFive{"a:ab", "b:bc", "c:cd", "d:de", "e:ef"};
 
@@ -58,7 +39,7 @@ private slots:
     void init()
     {
         scriptedPrompts().clear();
-        gFactorSpecs = parse(kFive);
+        gFactorSpecs = parseSpecs(kFive);
         newDocument(tokn, QString());
         mDoc = static_cast<TokenDoc*>(gDoc[tokn]);
         mDoc->setModified(false);
@@ -105,7 +86,7 @@ private slots:
         QFETCH(bool, saved);
 
         ScriptedPrompts& sp = scriptedPrompts();
-        gFactorSpecs[2] = parse({stored}).first();
+        gFactorSpecs[2] = parseSpecs({stored}).first();
         dlg()->showGroup(3);
         dlg()->mLegalValues->setText(QStringLiteral("xyz"));
         dlg()->mDefaultValue->setText(typedDefault);
@@ -117,7 +98,7 @@ private slots:
         QCOMPARE(sp.last().caption, QStringLiteral("Pellamor"));
         QCOMPARE(sp.last().text, QStringLiteral("Save modified group #3?"));
         QCOMPARE(sp.last().buttons, (QStringList{"&Yes", "&No"}));
-        QCOMPARE(render(gFactorSpecs).at(2), group3);
+        QCOMPARE(renderSpecs(gFactorSpecs).at(2), group3);
         QCOMPARE(mDoc->isModified(), saved);
         QCOMPARE(gTokensChecked, !saved);
         QCOMPARE(gSpecGroup, 4);
@@ -160,7 +141,7 @@ private slots:
                  QStringList{QStringLiteral("The default factor \"%1\" should contain exactly one character.").arg(named)});
         QCOMPARE(sp.last().icon, Prompts::Information);
         showFields(QStringLiteral("bc"), QStringLiteral("b"));
-        QCOMPARE(render(gFactorSpecs), kFive);
+        QCOMPARE(renderSpecs(gFactorSpecs), kFive);
         QVERIFY(!mDoc->isModified());
     }
 
@@ -172,7 +153,7 @@ private slots:
         dlg()->mDefaultValue->setText(QStringLiteral("q"));
         sp.answerButton(QStringLiteral("Yes"));
         dlg()->mModifyGroupButton->click();
-        QCOMPARE(render(gFactorSpecs).at(1), QStringLiteral("q:bb"));
+        QCOMPARE(renderSpecs(gFactorSpecs).at(1), QStringLiteral("q:bb"));
         QCOMPARE(sp.messages(), QStringList{QStringLiteral("Save modified group #2?")});
 
         sp.answerButton(QStringLiteral("OK"));
@@ -187,14 +168,14 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("t.tkn"));
         mDoc->setText(QStringLiteral("(ab\n"));
         mDoc->setFileName(file);
-        gFactorSpecs = parse({"a:ab", "b:bc"});
+        gFactorSpecs = parseSpecs({"a:ab", "b:bc"});
         dlg()->showGroup(2);
 
         ScriptedPrompts& sp = scriptedPrompts();
         dlg()->mLegalValues->setText(QStringLiteral("b\nc\r\nd"));
         sp.answerButton(QStringLiteral("Yes"));
         dlg()->mModifyGroupButton->click();
-        QCOMPARE(render(gFactorSpecs).at(1), QStringLiteral("b:bcd"));
+        QCOMPARE(renderSpecs(gFactorSpecs).at(1), QStringLiteral("b:bcd"));
 
         QVERIFY(mDoc->writeFile());
         QFile f(file);
@@ -257,7 +238,7 @@ private slots:
         QCOMPARE(gSpecGroup, 1);
         QCOMPARE(dlg()->mCurGroup->value(), 1);
         showFields(QStringLiteral("ab"), QStringLiteral("a"));
-        QCOMPARE(render(gFactorSpecs).at(count - 1), count > 5 ? QStringLiteral("?:..") : kFive.at(count - 1));
+        QCOMPARE(renderSpecs(gFactorSpecs).at(count - 1), count > 5 ? QStringLiteral("?:..") : kFive.at(count - 1));
         QCOMPARE(mDoc->isModified(), modified);
     }
 
@@ -274,7 +255,7 @@ private slots:
         dlg()->mCurGroup->setValue(1);
 
         QVERIFY(scriptedPrompts().records.isEmpty());
-        QCOMPARE(render(gFactorSpecs), kFive.mid(0, 2));
+        QCOMPARE(renderSpecs(gFactorSpecs), kFive.mid(0, 2));
         QCOMPARE(gSpecGroup, 1);
         showFields(QStringLiteral("ab"), QStringLiteral("a"));
     }
@@ -287,7 +268,7 @@ private slots:
         QVERIFY(scriptedPrompts().records.isEmpty());
         QCOMPARE(gSpecGroup, 4);
         showFields(QStringLiteral("de"), QStringLiteral("d"));
-        QCOMPARE(render(gFactorSpecs), kFive);
+        QCOMPARE(renderSpecs(gFactorSpecs), kFive);
     }
 
     void menuCommandsReachTheDialog()
@@ -304,12 +285,12 @@ private slots:
         QCOMPARE(sp.last().text, QStringLiteral("Generate factor specifications by scanning tokens?\n\n"
                                                 "(These will replace the current factor specifications.)"));
         QCOMPARE(sp.last().buttons, (QStringList{"OK", "Cancel"}));
-        QCOMPARE(render(gFactorSpecs), kFive);
+        QCOMPARE(renderSpecs(gFactorSpecs), kFive);
 
         sp.answerButton(QStringLiteral("OK"));
         sp.answerButton(QStringLiteral("OK"));
         win->mGenerateFactorSpecsAction->trigger();
-        QCOMPARE(render(gFactorSpecs), (QStringList{"a:acb", "b:ba"}));
+        QCOMPARE(renderSpecs(gFactorSpecs), (QStringList{"a:acb", "b:ba"}));
         QCOMPARE(dlg()->mNumGroupsLabel->text(), QStringLiteral(" of 2"));
 
         win->mShowFactorSpecsAction->trigger();

@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "documents/docwriter.h"
@@ -12,14 +13,11 @@ namespace {
 
 const QChar kBullet(0x2022);
 
-QString resultsText()
+// The results document's text, or a marker no test expects when there is no
+// results document, so that an empty text means an empty document.
+QString resultsTextOrMarker()
 {
     return textDoc(rslt) ? textDoc(rslt)->text() : QStringLiteral("<no results document>");
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
@@ -54,13 +52,13 @@ private slots:
                 inner.writeLine(QStringLiteral("b"));
                 QCOMPARE(textDoc(rslt)->writerCount, 2);
             }
-            QCOMPARE(resultsText(), QStringLiteral("earlier\n"));
+            QCOMPARE(resultsTextOrMarker(), QStringLiteral("earlier\n"));
             // The user edits the window meanwhile: the report still lands at the end.
             textDoc(rslt)->setText(QStringLiteral("edited\n"));
             outer.writeLine(QStringLiteral("c"));
-            QCOMPARE(resultsText(), QStringLiteral("edited\n"));
+            QCOMPARE(resultsTextOrMarker(), QStringLiteral("edited\n"));
         }
-        QCOMPARE(resultsText(), QStringLiteral("edited\nab\nc\n"));
+        QCOMPARE(resultsTextOrMarker(), QStringLiteral("edited\nab\nc\n"));
         QCOMPARE(textDoc(rslt)->writerCount, 0);
         QVERIFY(textDoc(rslt)->outputBuffer.isEmpty());
         QVERIFY(textDoc(rslt)->isModified());
@@ -78,9 +76,9 @@ private slots:
                 conditions.write(QStringLiteral("(conditions)"));
             }
             QCOMPARE(textDoc(cond)->text(), QStringLiteral("(conditions)"));
-            QCOMPARE(resultsText(), QString());
+            QCOMPARE(resultsTextOrMarker(), QString());
         }
-        QCOMPARE(resultsText(), QStringLiteral("report"));
+        QCOMPARE(resultsTextOrMarker(), QStringLiteral("report"));
     }
 
     void writerCreatesMissingResults()
@@ -91,9 +89,9 @@ private slots:
             QCOMPARE(gDoc[rslt]->title(), QStringLiteral("Untitled.res"));
             QVERIFY(gDoc[rslt]->window->isVisible());
             w.writeLine(QStringLiteral("line"));
-            QCOMPARE(resultsText(), QString());
+            QCOMPARE(resultsTextOrMarker(), QString());
         }
-        QCOMPARE(resultsText(), QStringLiteral("line\n"));
+        QCOMPARE(resultsTextOrMarker(), QStringLiteral("line\n"));
     }
 
     void headerLine_data()
@@ -118,7 +116,7 @@ private slots:
             DocWriter w(rslt);
             w.writeHeader(title);
         }
-        const QString written = resultsText();
+        const QString written = resultsTextOrMarker();
         QVERIFY(written.endsWith(QLatin1Char('\n')));
         const QString line = written.chopped(1);
         QVERIFY(!line.contains(QLatin1Char('\n')));
@@ -187,7 +185,7 @@ private slots:
             DocWriter w(rslt);
             w.write(QStringLiteral("fresh"));
         }
-        QCOMPARE(resultsText(), QStringLiteral("fresh"));
+        QCOMPARE(resultsTextOrMarker(), QStringLiteral("fresh"));
     }
 
     void differIgnoreCase_data()

@@ -1,11 +1,11 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "documents/textdoc.h"
 #include "windows/textwin.h"
 
 #include <QDir>
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -15,18 +15,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 TextDoc* newConditions()
 {

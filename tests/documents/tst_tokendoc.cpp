@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "dialogs/specifydlg.h"
@@ -7,51 +8,11 @@
 #include "engine/factorspec.h"
 #include "windows/textwin.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QWidget>
 
 namespace {
-
-// Specifications as "default:legal" texts, "\0" standing for a null default.
-QStringList render(const QVector<FactorSpec>& specs)
-{
-    QStringList out;
-    for (const FactorSpec& s : specs)
-        out << (s.defaultFactor.isNull() ? QStringLiteral("\\0") : QString(s.defaultFactor))
-                   + QLatin1Char(':') + s.legalFactors;
-    return out;
-}
-
-QVector<FactorSpec> parse(const QStringList& rendered)
-{
-    QVector<FactorSpec> specs;
-    for (const QString& r : rendered) {
-        const int colon = r.indexOf(QLatin1Char(':'));
-        const QString d = r.left(colon);
-        specs.append(FactorSpec(d == QLatin1String("\\0") ? QChar() : d.at(0), r.mid(colon + 1)));
-    }
-    return specs;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void closeTokens()
 {
@@ -136,14 +97,14 @@ private slots:
         auto* doc = static_cast<TokenDoc*>(gDoc[tokn]);
         doc->setText(text);
         doc->setFileName(path(QStringLiteral("round.tkn")));
-        gFactorSpecs = parse(specs);
+        gFactorSpecs = parseSpecs(specs);
         QVERIFY(doc->writeFile());
         QCOMPARE(fileBytes(path(QStringLiteral("round.tkn"))), bytes);
 
         gFactorSpecs.clear();
         doc = openTokens(path(QStringLiteral("round.tkn")));
         QCOMPARE(doc->text(), text);
-        QCOMPARE(render(gFactorSpecs), readSpecs);
+        QCOMPARE(renderSpecs(gFactorSpecs), readSpecs);
         QVERIFY(!doc->isModified());
         QCOMPARE(doc->title(), QStringLiteral("round.tkn"));
     }
@@ -174,11 +135,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, specs);
 
-        gFactorSpecs = parse({"a:ab", "b:ab", "c:ab"});
-        writeBytes(path(QStringLiteral("read.tkn")), bytes);
+        gFactorSpecs = parseSpecs({"a:ab", "b:ab", "c:ab"});
+        QVERIFY(writeBytes(path(QStringLiteral("read.tkn")), bytes));
         TokenDoc* doc = openTokens(path(QStringLiteral("read.tkn")));
         QCOMPARE(doc->text(), text);
-        QCOMPARE(render(gFactorSpecs), specs);
+        QCOMPARE(renderSpecs(gFactorSpecs), specs);
     }
 
     void tenSpecificationLines()
@@ -186,10 +147,10 @@ private slots:
         QByteArray bytes("(abcdefghij\r\n; Factor specifications...\r\n");
         for (char c = 'a'; c <= 'j'; ++c)
             bytes += QByteArray("; ") + c + c + "/\r\n\r\n";
-        writeBytes(path(QStringLiteral("ten.tkn")), bytes);
+        QVERIFY(writeBytes(path(QStringLiteral("ten.tkn")), bytes));
         openTokens(path(QStringLiteral("ten.tkn")));
         QCOMPARE(gFactorSpecs.size(), 10);
-        QCOMPARE(render(gFactorSpecs).last(), QStringLiteral("j:j/"));
+        QCOMPARE(renderSpecs(gFactorSpecs).last(), QStringLiteral("j:j/"));
     }
 
     void kettaImport_data()
@@ -238,28 +199,28 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, specs);
 
-        writeBytes(path(QStringLiteral("ketta.tok")), bytes);
+        QVERIFY(writeBytes(path(QStringLiteral("ketta.tok")), bytes));
         TokenDoc* doc = openTokens(path(QStringLiteral("ketta.tok")), importKetta);
         QCOMPARE(doc->text(), text);
-        QCOMPARE(render(gFactorSpecs), specs);
+        QCOMPARE(renderSpecs(gFactorSpecs), specs);
         QCOMPARE(gImportMode, int(importCurrent));
     }
 
     void kettaImportHugeCount()
     {
-        writeBytes(path(QStringLiteral("huge.tok")),
-                   "(ab\r\n[Resources]\r\nGroups=2000000000\r\nk=ab\r\nk=a\r\n");
+        QVERIFY(writeBytes(path(QStringLiteral("huge.tok")),
+                           "(ab\r\n[Resources]\r\nGroups=2000000000\r\nk=ab\r\nk=a\r\n"));
         openTokens(path(QStringLiteral("huge.tok")), importKetta);
         QCOMPARE(gFactorSpecs.size(), 62);
-        QCOMPARE(render(gFactorSpecs).first(), QStringLiteral("a:ab"));
-        QCOMPARE(render(gFactorSpecs).last(), QStringLiteral("\\0:"));
+        QCOMPARE(renderSpecs(gFactorSpecs).first(), QStringLiteral("a:ab"));
+        QCOMPARE(renderSpecs(gFactorSpecs).last(), QStringLiteral("\\0:"));
     }
 
     void ombrelImport()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        writeBytes(path(QStringLiteral("ombrel.tkn")),
-                   "(\x8E\x62\r\n; Factor specifications...\r\n; aab\r\n");
+        QVERIFY(writeBytes(path(QStringLiteral("ombrel.tkn")),
+                           "(\x8E\x62\r\n; Factor specifications...\r\n; aab\r\n"));
         sp.answerButton(QStringLiteral("OK"));
         TokenDoc* doc = openTokens(path(QStringLiteral("ombrel.tkn")), importOmbrel);
 
@@ -269,13 +230,13 @@ private slots:
         QCOMPARE(sp.records.at(0).text,
                  QStringLiteral("Warning:  Factor specifications for Pellamor/Ombrel files can only be read on a Mac."));
         QCOMPARE(doc->text(), QString::fromUtf8("(\xC3\xA9\x62\n; Factor specifications...\n; aab\n"));
-        QCOMPARE(render(gFactorSpecs), (QStringList{"?:..", "?:.."}));
+        QCOMPARE(renderSpecs(gFactorSpecs), (QStringList{"?:..", "?:.."}));
     }
 
     void importedFileSavesInCurrentFormat()
     {
         const QString file = path(QStringLiteral("saved.tok"));
-        writeBytes(file, "[Data]\r\n(\xE9\x62\r\n[Resources]\r\nGroups=2\r\nk=\xE9\x62\r\nk=\xE9\r\nk=xy\r\nk=/\r\n");
+        QVERIFY(writeBytes(file, "[Data]\r\n(\xE9\x62\r\n[Resources]\r\nGroups=2\r\nk=\xE9\x62\r\nk=\xE9\r\nk=xy\r\nk=/\r\n"));
         TokenDoc* doc = openTokens(file, importKetta);
         QVERIFY(doc->writeFile());
         QCOMPARE(fileBytes(file), QByteArray("(\xC3\xA9\x62\r\n; Factor specifications...\r\n"
@@ -285,7 +246,7 @@ private slots:
     void failedOpenKeepsSpecifications()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        gFactorSpecs = parse({"a:ab", "b:bc", "c:cd", "d:de", "e:ef"});
+        gFactorSpecs = parseSpecs({"a:ab", "b:bc", "c:cd", "d:de", "e:ef"});
         sp.answerButton(QStringLiteral("OK"));
         TokenDoc* doc = openTokens(path(QStringLiteral("missing/none.tkn")));
 
@@ -324,9 +285,9 @@ private slots:
     {
         QFETCH(QStringList, before);
         QFETCH(QStringList, after);
-        gFactorSpecs = parse(before);
+        gFactorSpecs = parseSpecs(before);
         newDocument(tokn, QString());
-        QCOMPARE(render(gFactorSpecs), after);
+        QCOMPARE(renderSpecs(gFactorSpecs), after);
         QVERIFY(!gDoc[tokn]->isModified());
     }
 
@@ -353,7 +314,7 @@ private slots:
         QFETCH(bool, modified);
 
         ScriptedPrompts& sp = scriptedPrompts();
-        gFactorSpecs = parse(QStringList{"a:ab", "b:bc", "c:cd", "d:de", "e:ef"}.mid(0, from));
+        gFactorSpecs = parseSpecs(QStringList{"a:ab", "b:bc", "c:cd", "d:de", "e:ef"}.mid(0, from));
         newDocument(tokn, QString());
         auto* doc = static_cast<TokenDoc*>(gDoc[tokn]);
         gTokensChecked = true;
@@ -364,7 +325,7 @@ private slots:
         QCOMPARE(sp.last().caption, QStringLiteral("Set number of groups"));
         QCOMPARE(sp.last().text, QStringLiteral("Number of groups"));
         QCOMPARE(sp.last().initial, QStringLiteral("%1 (2..62)").arg(from));
-        QCOMPARE(render(gFactorSpecs), specs);
+        QCOMPARE(renderSpecs(gFactorSpecs), specs);
         QCOMPARE(doc->isModified(), modified);
         QVERIFY(gTokensChecked);
     }

@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "documents/progress.h"
@@ -20,58 +21,11 @@
 
 namespace {
 
-struct CellRow
-{
-    QString code;
-    int apps;
-    int others;
-};
-
-// Groups with the given factors and cells whose counts are summed into the
-// factors and totals as cell creation would; the cells keep the given order.
+// The state in memory for a binomial study: application values "a" and blank,
+// groups in columns 2, 3, and on, the cells in the given order.
 void buildCells(const QStringList& groups, const QList<CellRow>& cells)
 {
-    ClearCells();
-    gAppValues = QStringLiteral("a ");
-    gAppValueCount = 2;
-    gGroupCount = groups.size();
-    Group* lastGroup = nullptr;
-    for (int n = 0; n < groups.size(); ++n) {
-        Group* g = new Group;
-        g->number = n + 1;
-        g->column = n + 2;
-        g->factors = groups.at(n);
-        g->factorCount = g->factors.size();
-        for (int i = 0; i < g->factors.size(); ++i) {
-            Factor* f = new Factor;
-            f->ordinal = i;
-            f->code = g->factors.at(i);
-            AppendFactor(f, g);
-        }
-        (lastGroup ? lastGroup->next : gGroups) = g;
-        lastGroup = g;
-    }
-    Cell* lastCell = nullptr;
-    for (const CellRow& row : cells) {
-        Cell* cell = new Cell;
-        cell->code = row.code;
-        cell->counts[0] = row.apps;
-        cell->counts[1] = row.others;
-        int i = 0;
-        for (Group* g = gGroups; g; g = g->next, ++i) {
-            const int index = FactorIndex(row.code.at(i), g);
-            if (index >= 0) {
-                FactorByOrdinal(index, g)->counts[0] += row.apps;
-                FactorByOrdinal(index, g)->counts[1] += row.others;
-            }
-        }
-        gTotalsByValue[0] += row.apps;
-        gTotalsByValue[1] += row.others;
-        (lastCell ? lastCell->next : gCells) = cell;
-        lastCell = cell;
-        ++gCellCount;
-    }
-    gTokenTotal = gTotalsByValue[0] + gTotalsByValue[1];
+    ::buildCells(QStringLiteral("a "), groups, cells);
 }
 
 // Three groups, abc, xy and pq; figures to compare with come from a standard
@@ -84,15 +38,10 @@ void buildReferenceCells()
                 {"cxp", 15, 12}, {"cxq", 12, 21}, {"cyp", 11, 35}, {"cyq", 5, 16}});
 }
 
-QString results()
-{
-    return textDoc(rslt) ? textDoc(rslt)->text() : QString();
-}
-
 // The results without the dated header line.
 QString resultsAfterHeader()
 {
-    const QString text = results();
+    const QString text = resultsText();
     return text.mid(text.indexOf(QLatin1Char('\n')) + 1);
 }
 
@@ -235,7 +184,7 @@ void TestBinomial::levelZero()
     const double a = apps, t = apps + others;
     const double closedForm = a * std::log(a / t) + (t - a) * std::log(1 - a / t);
     QVERIFY(std::fabs(out.logLikelihood - closedForm) < 1e-9);
-    const QString text = results();
+    const QString text = resultsText();
     QVERIFY(text.contains(QStringLiteral("\nRun # 1, 1 cells:\n")));
     QVERIFY(text.contains(QStringLiteral("\nConvergence at Iteration %1\n").arg(sweeps)));
     QVERIFY(text.contains(QStringLiteral("Input %1\n").arg(a / t, 0, 'f', 3)));
@@ -301,7 +250,7 @@ void TestBinomial::referenceWeightsWithCentring()
     QVERIFY(std::fabs(2 * (out.maxLikelihood - out.logLikelihood) - 3.1877) < 0.01);
     QCOMPARE(out.df, 12 + (1 - 3) + (1 - 2) + (1 - 2));
 
-    const QString text = results();
+    const QString text = resultsText();
     const QRegularExpressionMatch input = QRegularExpression(QStringLiteral("Input (\\S+)")).match(text);
     QVERIFY(input.hasMatch());
     QVERIFY(std::fabs(input.captured(1).toDouble() - 0.523) < 0.002);
@@ -400,7 +349,7 @@ void TestBinomial::oneLevelReport()
                                    "Log likelihood = -216.497\n"
                                    "\n");
     QCOMPARE(resultsAfterHeader(), expected);
-    QVERIFY(results().startsWith(QChar(0x2022) + QStringLiteral(" BINOMIAL SEMBRIK, 1 step ")));
+    QVERIFY(resultsText().startsWith(QChar(0x2022) + QStringLiteral(" BINOMIAL SEMBRIK, 1 step ")));
     // The run's cells stay for the picture window, in the table's order.
     QCOMPARE(combined(gLastRunCells).size(), 12);
     QCOMPARE(gLastRunCells->code, QStringLiteral("cyq"));
@@ -413,7 +362,7 @@ void TestBinomial::upAndDownReport()
     gCentreFactors = true;
     gShowModelFit = true;
     BinomialAnalysis(true);
-    const QString text = results();
+    const QString text = resultsText();
 
     QVERIFY(text.startsWith(QChar(0x2022) + QStringLiteral(" BINOMIAL SEMBRIK ") + QChar(0x2022)));
     QVERIFY(text.contains(QStringLiteral("\nAveraging by centering factors.\n"
@@ -451,7 +400,7 @@ void TestBinomial::stepDownRemovesEveryGroup()
     buildCells({QStringLiteral("ab"), QStringLiteral("xy")},
                {{"ax", 20, 21}, {"ay", 19, 20}, {"bx", 21, 20}, {"by", 20, 22}});
     BinomialAnalysis(true);
-    const QString text = results();
+    const QString text = resultsText();
     QVERIFY(text.contains(QStringLiteral("\nNo remaining groups significant\n"
                                          "\nGroups selected while stepping up: None"
                                          "\nBest stepping up run:  #1\n")));
@@ -540,7 +489,7 @@ void TestBinomial::stepResultLists()
     buildCells({QStringLiteral("ab"), QStringLiteral("xy"), QStringLiteral("pq")}, {{"axp", 1, 1}});
     double current = -5;
     WriteStepResult(0, adding, level, chosen.data(), &current, -1);
-    QCOMPARE(results(), text);
+    QCOMPARE(resultsText(), text);
     QCOMPARE(current, -5.0);
 }
 
@@ -574,7 +523,7 @@ void TestBinomial::modelFit()
     QFETCH(int, df);
     QFETCH(QString, text);
     WriteModelFit(maxLikelihood, logLikelihood, df);
-    QCOMPARE(results(), text);
+    QCOMPARE(resultsText(), text);
 }
 
 void TestBinomial::cellTableLayout_data()
@@ -614,7 +563,7 @@ void TestBinomial::cellTableLayout()
     DeleteCells(gLastRunCells);
     gLastRunCells = empty;
     WriteCellTable(empty, 2);
-    QCOMPARE(results(), text);
+    QCOMPARE(resultsText(), text);
 }
 
 void TestBinomial::refusals_data()
@@ -657,7 +606,7 @@ void TestBinomial::oneGroupHasNoFitLines()
     buildCells({QStringLiteral("ab")}, {{"a", 30, 10}, {"b", 10, 30}});
     gShowModelFit = true;
     BinomialAnalysis(false);
-    const QString text = results();
+    const QString text = resultsText();
     QVERIFY(!text.contains(QStringLiteral("Fit:")));
     QVERIFY(text.endsWith(QStringLiteral("Log likelihood = %1\n\n")
                               .arg(2 * (30 * std::log(0.75) + 10 * std::log(0.25)), 0, 'f', 3)));
@@ -672,7 +621,7 @@ void TestBinomial::divergingWeightsStayFinite()
     gShowModelFit = true;
     BinomialAnalysis(false);
     BinomialAnalysis(true);
-    const QString text = results();
+    const QString text = resultsText();
     QVERIFY(text.contains(QStringLiteral("No Convergence at Iteration 20\n")));
     QVERIFY(!text.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
     QVERIFY(!text.contains(QStringLiteral("inf"), Qt::CaseInsensitive));
@@ -687,7 +636,7 @@ void TestBinomial::strangeCodeCharacterCountsAsNotApplicable()
     // A code that a cell file could carry: z is no factor of group 2.
     gCells->next->code = QStringLiteral("az");
     BinomialAnalysis(false);
-    const QString text = results();
+    const QString text = resultsText();
     QVERIFY(text.contains(QStringLiteral("Run # 1, 4 cells:")));
     QVERIFY(!text.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
     includeOnly({2});
@@ -711,7 +660,7 @@ void TestBinomial::optionsAreTakenOnceAtTheStart()
         return now += 100;
     });
     BinomialAnalysis(true);
-    const QString text = results();
+    const QString text = resultsText();
     QVERIFY(gCentreFactors);
     QVERIFY(text.contains(QStringLiteral("Averaging by weighting factors.")));
     QVERIFY(!text.contains(QStringLiteral("Fit:")));
@@ -774,7 +723,7 @@ void TestBinomial::largeAnalysis()
     timer.start();
     BinomialAnalysis(true);
     const qint64 elapsed = timer.elapsed();
-    const QString text = results();
+    const QString text = resultsText();
     QCOMPARE(text.count(QStringLiteral("Run #")), text.count(QStringLiteral("Log likelihood = ")));
     QVERIFY(text.endsWith(QStringLiteral("\n\n")));
     QVERIFY2(elapsed < 20000, qPrintable(QString::number(elapsed)));

@@ -1,70 +1,25 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
-#include "dialogs/appvaluesdlg.h"
 #include "documents/docwriter.h"
 #include "documents/textdoc.h"
 #include "engine/cellcreation.h"
 #include "engine/cellfiles.h"
 #include "engine/cells.h"
-#include "engine/factorspec.h"
 #include "framework/clock.h"
 
-#include <QLineEdit>
+#include <QDialog>
 
 namespace {
 
 const QDateTime kWhen(QDate(2024, 3, 5), QTime(14, 30));
 
-// Four token columns: the dependent variable and three factor columns.
-const QString kTokens = QStringLiteral(
-    "; a comment\n"
-    "(axpm\n"
-    "(aypm\n"
-    "(bzqn\n"
-    "(cxpm\n"
-    "(azrm\n"
-    "(bxq/\n"
-    "(aypm\n"
-    "(bzpn\n"
-    "(axq/\n"
-    "(byrn\n"
-    "(azqm\n"
-    "(bxpm\n");
-
-// Column 2: x and y become x, anything else z. Column 3: r excludes the token.
-const QString kConditions = QStringLiteral(
-    "(\n"
-    "(1)\n"
-    "(2 (x (OR (COL 2 x) (COL 2 y)))\n"
-    "   (z (ELSEWHERE)))\n"
-    "(3 (NIL (COL 3 r)))\n"
-    "(4)\n"
-    ")\n");
-
+// The tokens and conditions, and an empty cell document "cells.cel".
 void openDocuments(const QString& tokens, const QString& conditions)
 {
-    newDocument(tokn, QStringLiteral("toks.tkn"));
-    textDoc(tokn)->setText(tokens);
-    gFactorSpecs = {FactorSpec(QLatin1Char('a'), QStringLiteral("abc")),
-                    FactorSpec(QLatin1Char('x'), QStringLiteral("xyz")),
-                    FactorSpec(QLatin1Char('p'), QStringLiteral("pqr")),
-                    FactorSpec(QLatin1Char('m'), QStringLiteral("mn"))};
-    newDocument(cond, QStringLiteral("conds.cnd"));
-    textDoc(cond)->setText(conditions);
+    openTokensAndConditions(tokens, conditions);
     newDocument(sell, QStringLiteral("cells.cel"));
-}
-
-void answerAppValues(const QString& values)
-{
-    scriptedPrompts().answerDialog([values](QDialog* d) {
-        auto* dialog = qobject_cast<AppValuesDlg*>(d);
-        if (!dialog)
-            return int(QDialog::Rejected);
-        dialog->mFactorsEntry->setText(values);
-        dialog->validate();
-        return dialog->result();
-    });
 }
 
 QString cellList()
@@ -96,9 +51,7 @@ void startGroups(const QString& appValues, int count)
     gGroupCount = count;
     Group* last = nullptr;
     for (int n = 1; n <= count; ++n) {
-        Group* g = new Group;
-        g->number = n;
-        g->column = n + 1;
+        Group* g = makeGroup(n, n + 1, QString());
         (last ? last->next : gGroups) = g;
         last = g;
     }
@@ -126,7 +79,7 @@ private slots:
     void workedExample()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        openDocuments(kTokens, kConditions);
+        openDocuments(kSampleTokens, kSampleConditions);
         sp.answerButton(QStringLiteral("OK"));
         answerAppValues(QStringLiteral("ab"));
         sp.answerButton(QStringLiteral("OK"));
@@ -156,7 +109,7 @@ private slots:
         const QString report = textDoc(rslt)->text();
         const QString opening = DocWriter::headerLine(QStringLiteral("CELL CREATION"))
             + QStringLiteral("\n    Name of token file: toks.tkn\nName of condition file: conds.cnd\n")
-            + kConditions + QStringLiteral("\n       Number of cells:  5\n");
+            + kSampleConditions + QStringLiteral("\n       Number of cells:  5\n");
         QVERIFY2(report.startsWith(opening), qPrintable(report));
         const QStringList rows = {
             QStringLiteral("   x   N       4       2       6  66.7\n       %    66.7    33.3\n"),
@@ -257,7 +210,7 @@ private slots:
             << QStringLiteral("(\n(1)\n(2 (xy (COL 2 x)))\n)\n") << QString()
             << QStringList{QStringLiteral("Condition error: Single character or NIL expected")};
         QTest::newRow("application values not chosen")
-            << kConditions << QStringLiteral("-") << QStringList();
+            << kSampleConditions << QStringLiteral("-") << QStringList();
         QTest::newRow("too few values")
             << QStringLiteral("(\n(0)\n(2)\n)\n") << QString()
             << QStringList{QStringLiteral("Insufficient factors in dependent variable: \"\". Abort execution!")};
@@ -271,7 +224,7 @@ private slots:
         QFETCH(QStringList, messages);
 
         ScriptedPrompts& sp = scriptedPrompts();
-        openDocuments(kTokens, conditions);
+        openDocuments(kSampleTokens, conditions);
         gTokensChecked = true;
         if (values == QLatin1String("-"))
             sp.answerDialog([](QDialog*) { return int(QDialog::Rejected); });
@@ -300,7 +253,7 @@ private slots:
     void everyTokenExcluded()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        openDocuments(kTokens, QStringLiteral("(\n(1 (NIL (ELSEWHERE)) (a (COL 1 a)) (b (COL 1 b)))\n(2)\n)\n"));
+        openDocuments(kSampleTokens, QStringLiteral("(\n(1 (NIL (ELSEWHERE)) (a (COL 1 a)) (b (COL 1 b)))\n(2)\n)\n"));
         gTokensChecked = true;
         answerAppValues(QStringLiteral("ab"));
         sp.answerIndex(0);

@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "documents/docwriter.h"
@@ -10,60 +11,6 @@
 #include <QDateTime>
 
 namespace {
-
-struct CellRow
-{
-    QString code;
-    QVector<int> counts;
-};
-
-// Puts a state in memory as the builders leave it: groups numbered from 1
-// with column number + 1, cells in the given order, factor counts and totals
-// summed from the cells.
-void buildCells(const QString& appValues, const QStringList& groupFactors, const QList<CellRow>& rows)
-{
-    ClearCells();
-    gAppValues = appValues;
-    gAppValueCount = appValues.size();
-    gGroupCount = groupFactors.size();
-    Group* lastGroup = nullptr;
-    for (int n = 0; n < groupFactors.size(); ++n) {
-        Group* g = new Group;
-        g->number = n + 1;
-        g->column = n + 2;
-        g->factors = groupFactors.at(n);
-        g->factorCount = g->factors.size();
-        for (int i = 0; i < g->factors.size(); ++i) {
-            Factor* f = new Factor;
-            f->ordinal = i;
-            f->code = g->factors.at(i);
-            AppendFactor(f, g);
-        }
-        (lastGroup ? lastGroup->next : gGroups) = g;
-        lastGroup = g;
-    }
-    Cell* lastCell = nullptr;
-    for (const CellRow& row : rows) {
-        Cell* cell = new Cell;
-        cell->code = row.code;
-        for (int k = 0; k < row.counts.size(); ++k) {
-            cell->counts[k] = row.counts.at(k);
-            gTotalsByValue[k] += row.counts.at(k);
-            gTokenTotal += row.counts.at(k);
-        }
-        int i = 0;
-        for (Group* g = gGroups; g; g = g->next, ++i) {
-            const int index = FactorIndex(row.code.at(i), g);
-            if (index >= 0) {
-                for (int k = 0; k < row.counts.size(); ++k)
-                    FactorByOrdinal(index, g)->counts[k] += row.counts.at(k);
-            }
-        }
-        (lastCell ? lastCell->next : gCells) = cell;
-        lastCell = cell;
-        ++gCellCount;
-    }
-}
 
 QString countsText(const int* counts)
 {
@@ -100,12 +47,6 @@ QString cellsOnly()
         parts << c->code + QLatin1Char(':') + counts.join(QLatin1Char(','));
     }
     return parts.join(QLatin1Char(';'));
-}
-
-void openCellDocument(const QString& text)
-{
-    newDocument(sell, QStringLiteral("cells.cel"));
-    textDoc(sell)->setText(text);
 }
 
 const QDateTime kWhen(QDate(2024, 3, 5), QTime(14, 30));
@@ -221,7 +162,7 @@ private slots:
         QFETCH(QString, cells);
         QFETCH(int, tokens);
 
-        openCellDocument(text);
+        newDocumentWithText(sell, text, QStringLiteral("cells.cel"));
         QVERIFY(ParseCellDocument());
         QCOMPARE(gAppValues, values);
         QCOMPARE(gAppValueCount, 2);
@@ -260,7 +201,7 @@ private slots:
     {
         QFETCH(QString, text);
         ScriptedPrompts& sp = scriptedPrompts();
-        openCellDocument(text);
+        newDocumentWithText(sell, text, QStringLiteral("cells.cel"));
         sp.answerIndex(0);
         QVERIFY(!ParseCellDocument());
         QVERIFY(sp.allAnswered());
@@ -269,7 +210,7 @@ private slots:
 
     void shortDocumentHasNoTrailer()
     {
-        openCellDocument(QString(gHeaderChar) + QStringLiteral(" a\n"));
+        newDocumentWithText(sell, QString(gHeaderChar) + QStringLiteral(" a\n"), QStringLiteral("cells.cel"));
         QCOMPARE(textDoc(sell)->paragraphs(), 2);
         QVERIFY(CellTrailerLines().isEmpty());
         QVERIFY(CellTrailerLine(-1).isNull());

@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "documents/docwriter.h"
@@ -6,41 +7,6 @@
 #include "framework/clock.h"
 
 #include <QThread>
-
-namespace {
-
-Group* makeGroup(int number, int column, const QString& factors)
-{
-    auto* g = new Group;
-    g->number = number;
-    g->column = column;
-    g->factorCount = factors.size();
-    g->factors = factors;
-    for (int i = 0; i < factors.size(); ++i) {
-        auto* f = new Factor;
-        f->ordinal = i;
-        f->code = factors.at(i);
-        AppendFactor(f, g);
-    }
-    return g;
-}
-
-Cell* makeCell(const QString& code, std::initializer_list<int> counts)
-{
-    auto* c = new Cell;
-    c->code = code;
-    int i = 0;
-    for (int n : counts)
-        c->counts[i++] = n;
-    return c;
-}
-
-QString resultsText()
-{
-    return textDoc(rslt) ? textDoc(rslt)->text() : QString();
-}
-
-} // namespace
 
 class TestCells : public QObject
 {

@@ -4,23 +4,12 @@
 #include "engine/cells.h"
 #include "engine/conditions.h"
 #include "engine/factorspec.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include <QTest>
 
 namespace {
-
-const char* const kExample =
-    "(\n"
-    "; dependent variable from column 1; d is counted as t\n"
-    "(1 (t (COL 1 d)))\n"
-    "(2)\n"
-    "(3 (x (OR (COL 3 a) (COL 3 b) ))\n"
-    "   (y (ELSEWHERE)))\n"
-    "(0 (k (AND (COL 2 p) (NOT (COL 4 z))))\n"
-    "   (NIL (COL 4 q))\n"
-    "   (o (ELSEWHERE)))\n"
-    ")\n";
 
 void setConditions(const QString& text)
 {
@@ -125,7 +114,7 @@ private slots:
         gGroups = cellGroup;
         gGroupCount = 1;
 
-        setConditions(QString::fromLatin1(kExample));
+        setConditions(QString::fromLatin1(kExampleConditions));
         QCOMPARE(ParseConditions(), 0);
         QCOMPARE(dumpConditions(),
                  QStringLiteral("1{t (COL 1 d)} 2{} "
@@ -339,7 +328,7 @@ private slots:
 
     void writtenConditionsParseBackToTheSameTree()
     {
-        setConditions(QString::fromLatin1(kExample));
+        setConditions(QString::fromLatin1(kExampleConditions));
         QCOMPARE(ParseConditions(), 0);
         const QString tree = dumpConditions();
         const QString written = writtenConditions();

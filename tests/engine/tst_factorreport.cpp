@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "documents/textdoc.h"
@@ -7,61 +8,10 @@
 
 namespace {
 
-struct GroupRow
-{
-    int column;
-    QString factors;
-};
-
-// Groups with the given columns and factors, and cells whose counts are
-// summed into the factors and totals as cell creation would.
-void buildCells(const QString& appValues, const QList<GroupRow>& groups,
-                const QList<QPair<QString, QVector<int>>>& cells)
-{
-    ClearCells();
-    gAppValues = appValues;
-    gAppValueCount = appValues.size();
-    gGroupCount = groups.size();
-    Group* lastGroup = nullptr;
-    for (int n = 0; n < groups.size(); ++n) {
-        Group* g = new Group;
-        g->number = n + 1;
-        g->column = groups.at(n).column;
-        g->factors = groups.at(n).factors;
-        g->factorCount = g->factors.size();
-        for (int i = 0; i < g->factors.size(); ++i) {
-            Factor* f = new Factor;
-            f->ordinal = i;
-            f->code = g->factors.at(i);
-            AppendFactor(f, g);
-        }
-        (lastGroup ? lastGroup->next : gGroups) = g;
-        lastGroup = g;
-    }
-    Cell* lastCell = nullptr;
-    for (const auto& row : cells) {
-        Cell* cell = new Cell;
-        cell->code = row.first;
-        int i = 0;
-        for (Group* g = gGroups; g; g = g->next, ++i) {
-            const int index = FactorIndex(row.first.at(i), g);
-            for (int k = 0; index >= 0 && k < row.second.size(); ++k)
-                FactorByOrdinal(index, g)->counts[k] += row.second.at(k);
-        }
-        for (int k = 0; k < row.second.size(); ++k) {
-            cell->counts[k] = row.second.at(k);
-            gTotalsByValue[k] += row.second.at(k);
-        }
-        (lastCell ? lastCell->next : gCells) = cell;
-        lastCell = cell;
-        ++gCellCount;
-    }
-}
-
 QString report()
 {
     WriteFactorInfo();
-    return textDoc(rslt) ? textDoc(rslt)->text() : QString();
+    return resultsText();
 }
 
 const QString kRule = QString(38, QLatin1Char('-')) + QLatin1Char('\n');
@@ -165,10 +115,10 @@ private slots:
         QFETCH(QString, note);
         QFETCH(bool, knockout);
 
-        QList<QPair<QString, QVector<int>>> cells;
+        QList<CellRow> cells;
         cells.append({codes.at(0), {2, 1}});
         if (codes.at(1) == QLatin1String("z"))
-            cells[0].second = {3, 0};
+            cells[0].counts = {3, 0};
         else
             cells.append({codes.at(1), {1, 2}});
         buildCells(QStringLiteral("ab"), groups, cells);

@@ -1,23 +1,16 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
-#include "dialogs/appvaluesdlg.h"
 #include "documents/docwriter.h"
 #include "documents/textdoc.h"
 #include "engine/cells.h"
-#include "engine/factorspec.h"
 #include "engine/loadcells.h"
 #include "windows/textwin.h"
 
 #include <QAction>
-#include <QLineEdit>
 
 namespace {
-
-const QString kTokens = QStringLiteral(
-    "; a comment\n(axpm\n(aypm\n(bzqn\n(cxpm\n(azrm\n(bxq/\n(aypm\n(bzpn\n(axq/\n(byrn\n(azqm\n(bxpm\n");
-const QString kConditions = QStringLiteral(
-    "(\n(1)\n(2 (x (OR (COL 2 x) (COL 2 y)))\n   (z (ELSEWHERE)))\n(3 (NIL (COL 3 r)))\n(4)\n)\n");
 
 QString trailer(const QString& text)
 {
@@ -29,25 +22,6 @@ QString cellFile()
     return QStringLiteral("2ab\n 1\n   2xy\n   2   1\nx\n  -1\n") + trailer(QStringLiteral("today")) + QLatin1Char('\n')
         + trailer(QStringLiteral("Token file: t.tkn")) + QLatin1Char('\n')
         + trailer(QStringLiteral("Conditions: c.cnd")) + QLatin1Char('\n');
-}
-
-void openTokensAndConditions()
-{
-    newDocument(tokn, QStringLiteral("toks.tkn"));
-    textDoc(tokn)->setText(kTokens);
-    gFactorSpecs = {FactorSpec(QLatin1Char('a'), QStringLiteral("abc")),
-                    FactorSpec(QLatin1Char('x'), QStringLiteral("xyz")),
-                    FactorSpec(QLatin1Char('p'), QStringLiteral("pqr")),
-                    FactorSpec(QLatin1Char('m'), QStringLiteral("mn"))};
-    newDocument(cond, QStringLiteral("conds.cnd"));
-    textDoc(cond)->setText(kConditions);
-}
-
-void openCellDocument(const QString& title, const QString& text)
-{
-    newDocument(sell, title);
-    textDoc(sell)->setText(text);
-    textDoc(sell)->setModified(false);
 }
 
 // Two cells of one group, as a load would leave them.
@@ -73,20 +47,7 @@ void queueAnswer(const QString& answer)
         sp.answerButton(answer);
         return;
     }
-    const QString values = answer.mid(7);
-    sp.answerDialog([values](QDialog* d) {
-        auto* dialog = qobject_cast<AppValuesDlg*>(d);
-        if (!dialog)
-            return int(QDialog::Rejected);
-        dialog->mFactorsEntry->setText(values);
-        dialog->validate();
-        return dialog->result();
-    });
-}
-
-QString resultsText()
-{
-    return textDoc(rslt) ? textDoc(rslt)->text() : QString();
+    answerAppValues(answer.mid(7));
 }
 
 const QString kDiscard = QStringLiteral("There are cells and groups already in memory. Do you wish to discard them?");
@@ -170,7 +131,7 @@ private slots:
         if (tokens)
             openTokensAndConditions();
         if (!cellTitle.isEmpty())
-            openCellDocument(cellTitle, cellFile());
+            newSavedDocument(sell, cellFile(), cellTitle);
         if (inMemory)
             putCellsInMemory();
         for (const QString& answer : answers)
@@ -213,7 +174,7 @@ private slots:
     void menuEntries()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        openCellDocument(QStringLiteral("cells.cel"), cellFile());
+        newSavedDocument(sell, cellFile(), QStringLiteral("cells.cel"));
         TextWin* window = textDoc(sell)->textWin();
 
         queueAnswer(QStringLiteral("OK"));
@@ -235,7 +196,7 @@ private slots:
 
     void loadingReport()
     {
-        openCellDocument(QStringLiteral("cells.cel"), cellFile());
+        newSavedDocument(sell, cellFile(), QStringLiteral("cells.cel"));
         queueAnswer(QStringLiteral("Yes"));
         queueAnswer(QStringLiteral("OK"));
         LoadCellsFromDocument();
@@ -254,7 +215,7 @@ private slots:
     void failedLoadClearsCells()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        openCellDocument(QStringLiteral("cells.cel"), QStringLiteral("(axpm\n(bxpm\n"));
+        newSavedDocument(sell, QStringLiteral("(axpm\n(bxpm\n"), QStringLiteral("cells.cel"));
         queueAnswer(QStringLiteral("Yes"));
         queueAnswer(QStringLiteral("OK"));
         LoadCellsFromDocument();

@@ -6,6 +6,7 @@
 #include "engine/conditions.h"
 #include "engine/factorspec.h"
 #include "engine/recode.h"
+#include "fixtures.h"
 #include "testmain.h"
 #include "windows/textwin.h"
 
@@ -14,18 +15,6 @@
 #include <QTest>
 
 namespace {
-
-const char* const kExample =
-    "(\n"
-    "; dependent variable from column 1; d is counted as t\n"
-    "(1 (t (COL 1 d)))\n"
-    "(2)\n"
-    "(3 (x (OR (COL 3 a) (COL 3 b) ))\n"
-    "   (y (ELSEWHERE)))\n"
-    "(0 (k (AND (COL 2 p) (NOT (COL 4 z))))\n"
-    "   (NIL (COL 4 q))\n"
-    "   (o (ELSEWHERE)))\n"
-    ")\n";
 
 // Tokens of the example's four columns: one kept as it is, one excluded by
 // its "/", one by the NIL rule, one through the AND rule, one more kept.
@@ -48,14 +37,10 @@ QVector<FactorSpec> exampleSpecs()
 
 void openDocuments(const QString& tokens, const QString& conditions)
 {
-    newDocument(tokn, QString());
+    newSavedDocument(tokn, tokens);
     gFactorSpecs = exampleSpecs();
     gSpecifyDlg->updateGroupCount();
-    textDoc(tokn)->setText(tokens);
-    textDoc(tokn)->setModified(false);
-    newDocument(cond, QString());
-    textDoc(cond)->setText(conditions);
-    textDoc(cond)->setModified(false);
+    newSavedDocument(cond, conditions);
 }
 
 TextWin* tokenWindow()
@@ -94,7 +79,7 @@ private slots:
         QTest::addColumn<QString>("appValues");
         QTest::addColumn<QString>("recoded"); // empty: excluded
 
-        const QString ex = QString::fromLatin1(kExample);
+        const QString ex = QString::fromLatin1(kExampleConditions);
         QTest::newRow("d counted as t") << ex << "dxaz" << "a " << "txxo";
         QTest::newRow("slash in the dependent variable") << ex << "/pab" << "a " << "";
         QTest::newRow("NIL rule of the last group") << ex << "axbq" << "a " << "";
@@ -143,7 +128,7 @@ private slots:
     void recodeIntoNewTokenFile()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        openDocuments(QString::fromLatin1(kTokens), QString::fromLatin1(kExample));
+        openDocuments(QString::fromLatin1(kTokens), QString::fromLatin1(kExampleConditions));
         TextDoc* oldTokens = textDoc(tokn);
         // Cells in memory keep their groups and application values.
         Group* cellGroup = new Group;
@@ -171,7 +156,7 @@ private slots:
         QCOMPARE(gSpecifyDlg->mCurGroup->maximum(), 4);
         QCOMPARE(gSpecifyDlg->mNumGroupsLabel->text(), QStringLiteral(" of 4"));
 
-        QCOMPARE(textDoc(cond)->text(), QString::fromLatin1(kExample));
+        QCOMPARE(textDoc(cond)->text(), QString::fromLatin1(kExampleConditions));
         QVERIFY(!gCondGroups);
         QCOMPARE(gGroups, cellGroup);
         QCOMPARE(gGroupCount, 1);
@@ -211,7 +196,7 @@ private slots:
     void refusedSaveRecodesNothing()
     {
         ScriptedPrompts& sp = scriptedPrompts();
-        openDocuments(QString::fromLatin1(kTokens), QString::fromLatin1(kExample));
+        openDocuments(QString::fromLatin1(kTokens), QString::fromLatin1(kExampleConditions));
         TextDoc* tokens = textDoc(tokn);
         tokens->setModified(true);
         gTokensChecked = true;

@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "documents/pictdoc.h"
@@ -30,10 +31,7 @@ Cell* makeCells(const QList<DotCell>& rows)
     Cell* last = nullptr;
     int n = 0;
     for (const DotCell& row : rows) {
-        auto* c = new Cell;
-        c->code = QStringLiteral("c%1").arg(n++);
-        c->counts[0] = row.apps;
-        c->counts[1] = row.others;
+        Cell* c = makeCell(QStringLiteral("c%1").arg(n++), {row.apps, row.others});
         c->expected = row.expected;
         (last ? last->next : head) = c;
         last = c;

@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "dialogs/specifydlg.h"
@@ -15,33 +16,10 @@
 
 namespace {
 
-QStringList render(const QVector<FactorSpec>& specs)
-{
-    QStringList out;
-    for (const FactorSpec& s : specs)
-        out << (s.defaultFactor.isNull() ? QStringLiteral("\\0") : QString(s.defaultFactor))
-                   + QLatin1Char(':') + s.legalFactors;
-    return out;
-}
-
-QVector<FactorSpec> parse(const QStringList& rendered)
-{
-    QVector<FactorSpec> specs;
-    for (const QString& r : rendered) {
-        const int colon = r.indexOf(QLatin1Char(':'));
-        const QString d = r.left(colon);
-        specs.append(FactorSpec(d == QLatin1String("\\0") ? QChar() : d.at(0), r.mid(colon + 1)));
-    }
-    return specs;
-}
-
+// A token document holding the text, as if just read from a file.
 TokenDoc* newTokens(const QString& text)
 {
-    newDocument(tokn, QString());
-    auto* doc = static_cast<TokenDoc*>(gDoc[tokn]);
-    doc->setText(text);
-    doc->setModified(false);
-    return doc;
+    return static_cast<TokenDoc*>(newSavedDocument(tokn, text));
 }
 
 // The results document's text after the header line of the listing.
@@ -109,14 +87,14 @@ private slots:
 
         ScriptedPrompts& sp = scriptedPrompts();
         TokenDoc* doc = newTokens(tokens);
-        gFactorSpecs = parse({"x:xy", "y:xy", "x:xy", "y:xy", "x:xy"});
+        gFactorSpecs = parseSpecs({"x:xy", "y:xy", "x:xy", "y:xy", "x:xy"});
         gTokensChecked = true;
         gSpecifyDlg->showGroup(3);
         sp.answerButton(QStringLiteral("OK"));
         ScanTokensForSpecs();
 
         QCOMPARE(sp.messages(), QStringList{QStringLiteral("Scan complete. Number of tokens: %1.").arg(tokenCount)});
-        QCOMPARE(render(gFactorSpecs), specs);
+        QCOMPARE(renderSpecs(gFactorSpecs), specs);
         QCOMPARE(gTokenCount, tokenCount);
         QVERIFY(!gTokensChecked);
         QVERIFY(doc->isModified());
@@ -142,7 +120,7 @@ private slots:
 
         ScriptedPrompts& sp = scriptedPrompts();
         TokenDoc* doc = newTokens(tokens);
-        gFactorSpecs = parse({"x:xy", "y:xy", "x:xy"});
+        gFactorSpecs = parseSpecs({"x:xy", "y:xy", "x:xy"});
         gTokensChecked = true;
         sp.answerButton(QStringLiteral("OK"));
         sp.answerButton(QStringLiteral("OK"));
@@ -152,7 +130,7 @@ private slots:
                  (QStringList{QStringLiteral("Scan complete. Number of tokens: %1.").arg(tokenCount),
                               QStringLiteral("Found only %1 group(s)!  Let's keep the original factor "
                                              "specifications.").arg(groups)}));
-        QCOMPARE(render(gFactorSpecs), (QStringList{"x:xy", "y:xy", "x:xy"}));
+        QCOMPARE(renderSpecs(gFactorSpecs), (QStringList{"x:xy", "y:xy", "x:xy"}));
         QVERIFY(gTokensChecked);
         QVERIFY(!doc->isModified());
     }
@@ -201,7 +179,7 @@ private slots:
 
         ScriptedPrompts& sp = scriptedPrompts();
         newTokens(QString());
-        gFactorSpecs = parse({"a:ab", spec, "x:xy"});
+        gFactorSpecs = parseSpecs({"a:ab", spec, "x:xy"});
         gTokensChecked = true;
         if (!failure.isEmpty())
             sp.answerButton(QStringLiteral("OK"));
@@ -218,7 +196,7 @@ private slots:
             QCOMPARE(gSpecGroup, 2);
             QVERIFY(!gTokensChecked);
         }
-        QCOMPARE(render(gFactorSpecs).at(1), spec);
+        QCOMPARE(renderSpecs(gFactorSpecs).at(1), spec);
     }
 
     void validateWithoutSpecifications()
@@ -232,7 +210,7 @@ private slots:
     void listing()
     {
         newTokens(QString());
-        gFactorSpecs = parse({"a:abc", "\\0:", "/:xy"});
+        gFactorSpecs = parseSpecs({"a:abc", "\\0:", "/:xy"});
         ListFactorSpecs();
         QCOMPARE(listingBody(), QStringLiteral("----------------\n"
                                                    "Group    Default    Factors\n"
@@ -248,7 +226,7 @@ private slots:
         QStringList specs;
         for (int i = 0; i < 62; ++i)
             specs << QStringLiteral("a:ab");
-        gFactorSpecs = parse(specs);
+        gFactorSpecs = parseSpecs(specs);
         ListFactorSpecs();
         const QStringList lines = listingBody().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 2 + 62 + 2);  // the blank line and the end

@@ -7,6 +7,7 @@
 #include "engine/conditions.h"
 #include "engine/factorspec.h"
 #include "engine/tokencheck.h"
+#include "fixtures.h"
 #include "testmain.h"
 #include "windows/textwin.h"
 
@@ -26,11 +27,9 @@ void useThreeSpecs()
 
 TextDoc* openTokens(const QString& text)
 {
-    newDocument(tokn, QString());
+    TextDoc* doc = newSavedDocument(tokn, text);
     useThreeSpecs();
-    textDoc(tokn)->setText(text);
-    textDoc(tokn)->setModified(false);
-    return textDoc(tokn);
+    return doc;
 }
 
 TextWin* windowOf(TextDoc* doc)

@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "app/pmapp.h"
@@ -38,10 +39,7 @@ void drawScattergram(const QList<DotCell>& rows)
 {
     Cell* last = nullptr;
     for (const DotCell& row : rows) {
-        auto* c = new Cell;
-        c->code = row.code;
-        c->counts[0] = row.apps;
-        c->counts[1] = row.others;
+        Cell* c = makeCell(row.code, {row.apps, row.others});
         c->expected = row.expected;
         (last ? last->next : gLastRunCells) = c;
         last = c;
@@ -66,11 +64,6 @@ void mouse(QEvent::Type type, const QPoint& at)
 QString status()
 {
     return pictureWindow()->statusBar()->currentMessage();
-}
-
-QString results()
-{
-    return textDoc(rslt) ? textDoc(rslt)->text() : QString();
 }
 
 // A picture shown at a quarter of its pixmap's size, as the cross-tabulation is.
@@ -138,8 +131,8 @@ void TestPictWin::releaseListsTheCells()
 {
     drawScattergram({{"c0", 1, 1, 0.5}, {"empty", 0, 0, 0.5}, {"c1", 3, 3, 0.5}, {"c2", 0, 1, 0.0}});
     mouse(QEvent::MouseButtonRelease, QPoint(151, 230));
-    QCOMPARE(results(), QStringLiteral("[0.5000,0.5000], Occur = 2, Cell = c0\n"
-                                       "[0.5000,0.5000], Occur = 6, Cell = c1\n"));
+    QCOMPARE(resultsText(), QStringLiteral("[0.5000,0.5000], Occur = 2, Cell = c0\n"
+                                           "[0.5000,0.5000], Occur = 6, Cell = c1\n"));
     // A cell without tokens is never found, wherever its position lies.
     mouse(QEvent::MouseButtonRelease, QPoint(0, 0));
     mouse(QEvent::MouseMove, QPoint(0, 0));

@@ -1,4 +1,5 @@
 #include "cleanup.h"
+#include "fixtures.h"
 #include "testmain.h"
 
 #include "documents/textdoc.h"
@@ -21,26 +22,6 @@
 #include <QTextBlock>
 
 namespace {
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-TextDoc* showDocument(DocKind kind, const QString& text = QString())
-{
-    newDocument(kind, QString());
-    TextDoc* doc = textDoc(kind);
-    doc->setText(text);
-    return doc;
-}
 
 // One menu entry as "menu text|plain text|shortcut", plus its state when
 // it is not a plain enabled command; "----" for a separator.
@@ -110,7 +91,7 @@ private slots:
 
     void menuBarTitles()
     {
-        TextWin* w = showDocument(cond)->textWin();
+        TextWin* w = newDocumentWithText(cond)->textWin();
         QStringList titles;
         for (const QAction* a : w->mMenubar->actions())
             titles << a->text();
@@ -193,7 +174,7 @@ private slots:
     {
         QFETCH(QString, menu);
         QFETCH(QStringList, entries);
-        TextWin* w = showDocument(rslt)->textWin();
+        TextWin* w = newDocumentWithText(rslt)->textWin();
         QMenu* m = menuTitled(w, menu);
         QVERIFY(m);
         QCOMPARE(describe(m), entries);
@@ -202,8 +183,8 @@ private slots:
     void actionsAreTheWindowsOwn()
     {
         // Each window carries its own 44 named actions.
-        TextWin* a = showDocument(cond)->textWin();
-        TextWin* b = showDocument(rslt)->textWin();
+        TextWin* a = newDocumentWithText(cond)->textWin();
+        TextWin* b = newDocumentWithText(rslt)->textWin();
         QStringList names;
         for (const QAction* action : a->findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (action->objectName().startsWith(QLatin1Char('m')))
@@ -217,9 +198,9 @@ private slots:
 
     void windowMenuListsEveryWindow()
     {
-        TextDoc* first = showDocument(cond);
+        TextDoc* first = newDocumentWithText(cond);
         first->setFileName(path(QStringLiteral("rates & styles.cnd")));
-        TextDoc* second = showDocument(rslt);
+        TextDoc* second = newDocumentWithText(rslt);
         TextWin* w1 = first->textWin();
         TextWin* w2 = second->textWin();
 
@@ -281,7 +262,7 @@ private slots:
         QFETCH(bool, shift);
         QFETCH(QString, text);
         QFETCH(QString, clipboard);
-        TextDoc* doc = showDocument(cond, QStringLiteral("hello world"));
+        TextDoc* doc = newDocumentWithText(cond, QStringLiteral("hello world"));
         QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
         doc->setSelection(0, 0, 0, 5);
         const Qt::KeyboardModifiers mods = Qt::ControlModifier | (shift ? Qt::ShiftModifier : Qt::NoModifier);
@@ -292,7 +273,7 @@ private slots:
 
     void undoAndRedoKeys()
     {
-        TextDoc* doc = showDocument(cond);
+        TextDoc* doc = newDocumentWithText(cond);
         QPlainTextEdit* editor = doc->textWin()->mTextArea;
         QTest::keyClicks(editor, QStringLiteral("abc"));
         QCOMPARE(doc->text(), QStringLiteral("abc"));
@@ -322,7 +303,7 @@ private slots:
         QFETCH(QPoint, cursor);
         QFETCH(bool, throughEditor);
         QFETCH(QString, label);
-        TextDoc* doc = showDocument(cond, QStringLiteral("(abc\n(defg\n(hijk"));
+        TextDoc* doc = newDocumentWithText(cond, QStringLiteral("(abc\n(defg\n(hijk"));
         TextWin* w = doc->textWin();
         QCOMPARE(w->mCursorPosLabel, nullptr);
         w->addCursorPosLabel();
@@ -342,7 +323,7 @@ private slots:
 
     void appendLeavesNoUndoStep()
     {
-        TextDoc* doc = showDocument(rslt);
+        TextDoc* doc = newDocumentWithText(rslt);
         QPlainTextEdit* editor = doc->textWin()->mTextArea;
         QTest::keyClicks(editor, QStringLiteral("typed"));
         QVERIFY(editor->document()->isUndoAvailable());
@@ -367,7 +348,7 @@ private slots:
 
     void readOnlyDisablesEditing()
     {
-        TextWin* w = showDocument(cond, QStringLiteral("x"))->textWin();
+        TextWin* w = newDocumentWithText(cond, QStringLiteral("x"))->textWin();
         const QList<QAction*> editing{w->mUndoAction, w->mRedoAction, w->mCutAction, w->mPasteAction};
         const QList<QAction*> reading{w->mCopyAction, w->mSelectAllAction};
         w->setReadOnly(true);
@@ -410,8 +391,8 @@ private slots:
                 settings.setValue(QStringLiteral("WrapText"), wrapText);
         }
         // A new window applies the settings; so does applyPreferences on an open one.
-        TextWin* fresh = showDocument(cond)->textWin();
-        TextWin* open = showDocument(rslt)->textWin();
+        TextWin* fresh = newDocumentWithText(cond)->textWin();
+        TextWin* open = newDocumentWithText(rslt)->textWin();
         open->mTextArea->setLineWrapMode(wraps ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         open->document->setModified(false);
         open->applyPreferences();
@@ -443,7 +424,7 @@ private slots:
         QFETCH(QString, lastOpenDir);
         QFETCH(QString, fileName);
         QFETCH(QString, proposed);
-        TextDoc* doc = showDocument(rslt, QStringLiteral("r"));
+        TextDoc* doc = newDocumentWithText(rslt, QStringLiteral("r"));
         if (!fileName.isEmpty())
             doc->setFileName(fileName);
         gLastOpenDir = lastOpenDir;
@@ -462,7 +443,7 @@ private slots:
     {
         QVERIFY(QDir(mDir.path()).mkpath(QStringLiteral("sub")));
         const QString file = path(QStringLiteral("sub/new.cnd"));
-        TextDoc* doc = showDocument(cond, QStringLiteral("(a\n(b"));
+        TextDoc* doc = newDocumentWithText(cond, QStringLiteral("(a\n(b"));
         scriptedPrompts().answerFile(file);
         QVERIFY(doc->textWin()->saveAs());
         QCOMPARE(fileBytes(file), QByteArray("(a\r\n(b"));
@@ -473,7 +454,7 @@ private slots:
         QCOMPARE(doc->textWin()->statusBar()->currentMessage(), QStringLiteral("Saved ") + file);
 
         // The next new document is proposed in that folder.
-        TextDoc* next = showDocument(rslt, QStringLiteral("r"));
+        TextDoc* next = newDocumentWithText(rslt, QStringLiteral("r"));
         scriptedPrompts().answerFile(QString());
         next->textWin()->saveAs();
         QCOMPARE(scriptedPrompts().last().initial, gLastOpenDir + QStringLiteral("/") + next->title());
@@ -494,7 +475,7 @@ private slots:
         QFETCH(bool, replaced);
         const QString file = path(QStringLiteral("old <b>&1.cnd"));
         QVERIFY(writeBytes(file, "old"));
-        TextDoc* doc = showDocument(cond, QStringLiteral("new"));
+        TextDoc* doc = newDocumentWithText(cond, QStringLiteral("new"));
         ScriptedPrompts& sp = scriptedPrompts();
         sp.answerFile(file);
         sp.answerIndex(answer);
@@ -524,7 +505,7 @@ private slots:
         QStringList lines;
         for (int i = 1; i <= 400; ++i)
             lines << QStringLiteral("(line %1").arg(i);
-        TextDoc* doc = showDocument(cond, lines.join(QLatin1Char('\n')));
+        TextDoc* doc = newDocumentWithText(cond, lines.join(QLatin1Char('\n')));
         TextWin* w = doc->textWin();
 
         sp.answerPrint(true);

@@ -8,11 +8,11 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QSaveFile>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScrollArea>
 #include <QPixmap>
+#include <QSaveFile>
+#include <QScrollArea>
 #include <QStatusBar>
 
 namespace {
@@ -80,12 +80,11 @@ void PictDoc::newPicture(const QString& title, int width, int height, bool track
     QLabel* label = win->mPictureLabel;
     label->setFixedSize(width, height);
     label->setScaledContents(true);
+    // A new window's label neither tracks the mouse nor is watched; only the
+    // scattergram reports the cells under the mouse.
     if (tracking) {
         label->installEventFilter(win);
         label->setMouseTracking(true);
-    } else {
-        label->removeEventFilter(win);
-        label->setMouseTracking(false);
     }
 
     const int w = qMin(width, r.right() - r.left());

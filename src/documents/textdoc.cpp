@@ -226,6 +226,11 @@ TextDoc* textDoc(DocKind kind)
     return static_cast<TextDoc*>(gDoc[kind]);
 }
 
+QString documentTitle(DocKind kind)
+{
+    return gDoc[kind] ? gDoc[kind]->title() : QString();
+}
+
 bool closeDocument(DocKind kind)
 {
     VelkDoc* doc = gDoc[kind];

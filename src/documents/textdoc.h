@@ -73,4 +73,7 @@ TiledFrames tiledFrames(const QRect& available, const QRect& pictureFrame, const
 // The text document of a kind, or null.
 TextDoc* textDoc(DocKind kind);
 
+// The title of the current document of a kind; empty when there is none.
+QString documentTitle(DocKind kind);
+
 #endif

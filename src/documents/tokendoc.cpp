@@ -49,7 +49,7 @@ TokenDoc::TokenDoc(const QString& fileName)
     textWin()->move(r.topLeft());
     textWin()->resize(r.size());
 
-    specifyDlg = new SpecifyDlg(nullptr, nullptr, false, {});
+    specifyDlg = new SpecifyDlg;
     gSpecifyDlg = specifyDlg;
     const QRect frame = textWin()->frameGeometry();
     specifyDlg->move(frame.left(), frame.bottom());

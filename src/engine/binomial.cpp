@@ -703,6 +703,7 @@ public:
 private:
     bool runAt(int level, RunResult* result);
     void writeFit(const RunResult& result);
+    void tryGroup(Group* g, bool adding, double* bestSignificance);
     bool stepUp();
     void stepDown();
 
@@ -727,6 +728,36 @@ bool StepwiseAnalysis::runAt(int runLevel, RunResult* result)
 void StepwiseAnalysis::writeFit(const RunResult& result)
 {
     WriteModelFit(result.maxLikelihood, result.logLikelihood, result.fitDf);
+}
+
+// One trial of a level: the model with g added (or cut), compared with the
+// current one. The group's inclusion is restored afterwards.
+void StepwiseAnalysis::tryGroup(Group* g, bool adding, double* bestSignificance)
+{
+    g->included = adding;
+    RunResult result;
+    if (Cancelled() || !runAt(level, &result)) {
+        g->included = !adding;
+        return;
+    }
+    double chi = 2 * (adding ? result.logLikelihood - current : current - result.logLikelihood);
+    ClampLikelihoodChange(&chi);
+    const double significance = ChiSquareSignificance(chi, g->factorCount - 1);
+    const bool better = adding ? BetterToAdd(significance, result.logLikelihood, *bestSignificance,
+                                             bestLogLikelihood)
+                               : BetterToCut(significance, result.logLikelihood, *bestSignificance,
+                                             bestLogLikelihood);
+    if (better) {
+        bestCandidate = g->number;
+        *bestSignificance = significance;
+        bestLogLikelihood = result.logLikelihood;
+        (adding ? bestUpRun : bestDownRun) = runNumber;
+    }
+    Write(TrialLine(result.logLikelihood, significance));
+    if (ShowModelFit() && level > 1)
+        writeFit(result);
+    Progress::step();
+    g->included = !adding;
 }
 
 void StepwiseAnalysis::run()
@@ -759,27 +790,8 @@ bool StepwiseAnalysis::stepUp()
         double bestSignificance = kStepThreshold;
         bestCandidate = 0;
         for (Group* g = gGroups; g && !Cancelled(); g = g->next) {
-            if (g->included)
-                continue;
-            g->included = true;
-            if (Cancelled() || !runAt(level, &result)) {
-                g->included = false;
-                continue;
-            }
-            double chi = 2 * (result.logLikelihood - current);
-            ClampLikelihoodChange(&chi);
-            const double significance = ChiSquareSignificance(chi, g->factorCount - 1);
-            if (BetterToAdd(significance, result.logLikelihood, bestSignificance, bestLogLikelihood)) {
-                bestCandidate = g->number;
-                bestSignificance = significance;
-                bestLogLikelihood = result.logLikelihood;
-                bestUpRun = runNumber;
-            }
-            Write(TrialLine(result.logLikelihood, significance));
-            if (ShowModelFit() && level > 1)
-                writeFit(result);
-            Progress::step();
-            g->included = false;
+            if (!g->included)
+                tryGroup(g, true, &bestSignificance);
         }
         if (!Cancelled())
             WriteStepResult(bestCandidate, true, level, chosen.data(), &current, bestLogLikelihood);
@@ -817,27 +829,8 @@ void StepwiseAnalysis::stepDown()
         double bestSignificance = kStepThreshold;
         bestCandidate = 0;
         for (Group* g = gGroups; g && !Cancelled(); g = g->next) {
-            if (!g->included)
-                continue;
-            g->included = false;
-            if (Cancelled() || !runAt(level, &result)) {
-                g->included = true;
-                continue;
-            }
-            double chi = 2 * (current - result.logLikelihood);
-            ClampLikelihoodChange(&chi);
-            const double significance = ChiSquareSignificance(chi, g->factorCount - 1);
-            if (BetterToCut(significance, result.logLikelihood, bestSignificance, bestLogLikelihood)) {
-                bestCandidate = g->number;
-                bestSignificance = significance;
-                bestLogLikelihood = result.logLikelihood;
-                bestDownRun = runNumber;
-            }
-            Write(TrialLine(result.logLikelihood, significance));
-            if (ShowModelFit() && level > 1)
-                writeFit(result);
-            Progress::step();
-            g->included = true;
+            if (g->included)
+                tryGroup(g, false, &bestSignificance);
         }
         if (!Cancelled())
             WriteStepResult(bestCandidate, false, level, chosen.data(), &current, bestLogLikelihood);
@@ -890,8 +883,8 @@ void BinomialAnalysis(bool stepping)
     DocWriter out(rslt);
     out.writeHeader(stepping ? tr("BINOMIAL SEMBRIK") : tr("BINOMIAL SEMBRIK, 1 step"));
     // Cells kept after their cell window was closed have no file name to show.
-    out.write(tr("Name of cell file: %1\n\n").arg(gDoc[sell] ? gDoc[sell]->title() : QString()));
-    if (sCentreFactors) {
+    out.write(tr("Name of cell file: %1\n\n").arg(documentTitle(sell)));
+    if (CentreFactors()) {
         out.writeLine(tr("Averaging by centering factors."));
     } else {
         ComputeGroupTotals();

@@ -61,11 +61,6 @@ CellIndex& currentCellIndex()
     return index;
 }
 
-bool oneValueMode()
-{
-    return gAppValueCount == 2 && charAt(gAppValues, 1) == QLatin1Char(' ');
-}
-
 // A token may only be counted when no group would exceed its factor limit;
 // checked before anything is counted so the totals and the cells agree.
 bool tokenFitsGroups(const QString& code)
@@ -141,11 +136,6 @@ void reportMissingDocument()
                 + QStringLiteral(", gDoc[sell]=") + hexAddress(gDoc[sell]));
 }
 
-QString documentTitle(DocKind kind)
-{
-    return gDoc[kind] ? gDoc[kind]->title() : QString();
-}
-
 QString documentText(DocKind kind)
 {
     TextDoc* doc = textDoc(kind);
@@ -205,7 +195,7 @@ bool createCellsFromParse()
 
 void CountDependent(int* counts, QChar value)
 {
-    if (oneValueMode()) {
+    if (OneValueMode()) {
         ++counts[value == charAt(gAppValues, 0) ? 0 : 1];
         return;
     }

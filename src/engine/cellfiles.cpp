@@ -15,11 +15,6 @@ namespace {
 const QString kEndLine = QStringLiteral("  -1");
 const int kCountWidth = 4;
 
-QString documentTitle(DocKind kind)
-{
-    return gDoc[kind] ? gDoc[kind]->title() : QString();
-}
-
 // A count of five digits or more does not fit the four-wide fields. Such a
 // line is written with every field one wider than its widest count, so each
 // field keeps a leading blank and the line outgrows the fixed layout: the
@@ -39,7 +34,7 @@ QString countsLine(const Cell* cell)
 QString cellFileText()
 {
     QString text;
-    if (gAppValueCount == 2 && charAt(gAppValues, 1) == QLatin1Char(' '))
+    if (OneValueMode())
         text += QLatin1Char('1') + QString(charAt(gAppValues, 0)) + QLatin1Char('\n');
     else
         text += QString::number(gAppValueCount) + gAppValues + QLatin1Char('\n');
@@ -158,9 +153,7 @@ Group* makeGroup(int number, const QString& factors)
     group->number = number;
     group->column = number + 1;
     group->factorCount = factors.size();
-    group->tokenTotal = 0;
     group->factors = factors;
-    group->included = false;
     for (int i = 0; i < factors.size(); ++i) {
         Factor* factor = new Factor;
         factor->ordinal = i;
@@ -317,11 +310,10 @@ QStringList CellTrailerLines()
     TextDoc* doc = textDoc(sell);
     if (!doc)
         return trailer;
-    for (int p = doc->paragraphs() - 4; p >= 0; ++p) {
-        const QString line = CellTrailerLine(p);
-        if (line.isEmpty())
-            break;
+    // The trailer's three lines end the document, followed by the empty line
+    // after its final line feed.
+    int p = doc->paragraphs() - 4;
+    for (QString line = CellTrailerLine(p); !line.isEmpty(); line = CellTrailerLine(++p))
         trailer.append(line);
-    }
     return trailer;
 }

@@ -2,6 +2,7 @@
 
 #include "documents/docwriter.h"
 #include "framework/prompts.h"
+#include "framework/textutil.h"
 
 #include <cstring>
 
@@ -191,4 +192,9 @@ bool CellsReady()
             return false;
     }
     return true;
+}
+
+bool OneValueMode()
+{
+    return gAppValueCount == 2 && charAt(gAppValues, 1) == QLatin1Char(' ');
 }

@@ -95,4 +95,8 @@ void ListGroups();
 void ListCells(Cell* head);
 bool CellsReady();
 
+// True when a single application value was chosen: the blank second value
+// then stands for every other value of the dependent variable.
+bool OneValueMode();
+
 #endif

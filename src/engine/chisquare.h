@@ -3,8 +3,6 @@
 
 const int kChiLevelCount = 15;
 const int kChiRowCount = 10;
-// The row of normal deviates, after the rows for 1 to 9 degrees of freedom.
-const int kDeviateRow = 9;
 
 // The significance levels that index the table, 1.0 down to 0.001.
 extern double gChiLevels[kChiLevelCount];

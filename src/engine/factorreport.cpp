@@ -5,17 +5,10 @@
 #include "engine/cells.h"
 #include "framework/textutil.h"
 
-#include <cstring>
-
 namespace {
 
 const int kColumn = 8;
 const QString kPercentLabel = QStringLiteral("       %");
-
-bool oneValueMode()
-{
-    return gAppValueCount == 2 && charAt(gAppValues, 1) == QLatin1Char(' ');
-}
 
 // A count's share of its total, one decimal, right-aligned in width. A count
 // of 0 (also over a total of 0) shows 0.0 and a count equal to its total
@@ -53,7 +46,7 @@ QString valueColumns()
 
 QString headingLine()
 {
-    QString heading = oneValueMode() ? QStringLiteral(" Group      Apps    apps")
+    QString heading = OneValueMode() ? QStringLiteral(" Group      Apps    apps")
                                      : QStringLiteral(" Group  ") + valueColumns();
     return heading + QStringLiteral("   Total     %");
 }
@@ -64,7 +57,7 @@ QString groupHeading(int number, const Group* group)
                                               : QString::number(group->column);
     QString heading = NumberField(number, 2) + QStringLiteral(" (") + column + QLatin1Char(')');
     heading = heading.leftJustified(kColumn, QLatin1Char(' '));
-    if (!oneValueMode())
+    if (!OneValueMode())
         heading += valueColumns();
     return heading;
 }
@@ -168,7 +161,7 @@ void WriteFactorInfo()
               + QStringLiteral("\n  Total no. of factors:  ") + QString::number(factorCount)
               + QStringLiteral("\n\n"));
 
-    if (oneValueMode())
+    if (OneValueMode())
         out.writeLine(QStringLiteral("                    Non-"));
     const QString heading = headingLine();
     out.writeLine(heading);

@@ -5,7 +5,7 @@
 #include "documents/textdoc.h"
 #include "engine/cellfiles.h"
 #include "engine/cells.h"
-#include "windows/pictwin.h"
+#include "framework/velkwin.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -19,11 +19,6 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("Scattergram", text);
-}
-
-QString CellDocumentTitle()
-{
-    return gDoc[sell] ? gDoc[sell]->title() : QString();
 }
 
 void DrawAxes(QPainter& p)
@@ -108,7 +103,7 @@ QPixmap DrawScattergramFrame(QRect* plot)
         p.drawPixmap(5, 5, icon);
     // Cells kept after their cell window closed have no title or trailer to show.
     if (gDoc[sell]) {
-        p.drawText(50, 30, QLatin1Char('"') + CellDocumentTitle() + QLatin1Char('"'));
+        p.drawText(50, 30, QLatin1Char('"') + gDoc[sell]->title() + QLatin1Char('"'));
         int y = 57;
         for (const QString& line : CellTrailerLines()) {
             p.drawText(22, y, line);

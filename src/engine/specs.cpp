@@ -67,6 +67,15 @@ bool scanToken(const QString& line, QVector<FactorSpec>& specs)
     return true;
 }
 
+// Reports an invalid group. No token check stands while the specifications
+// are invalid.
+bool invalidGroup(int group, const QString& failure)
+{
+    showMessage(trSpecs("Invalid group #%1:  %2").arg(QString::number(group), failure));
+    gTokensChecked = false;
+    return false;
+}
+
 // Why a specification is invalid, or a null string when it is valid.
 QString specFailure(const FactorSpec& spec)
 {
@@ -122,12 +131,8 @@ bool ValidateFactorSpecs()
 {
     // Before any token document exists there are no specifications at all:
     // group 1 then has no factors.
-    if (gFactorSpecs.isEmpty()) {
-        showMessage(trSpecs("Invalid group #%1:  %2")
-                        .arg(QString::number(1), trSpecs("There are less than two factors.")));
-        gTokensChecked = false;
-        return false;
-    }
+    if (gFactorSpecs.isEmpty())
+        return invalidGroup(1, trSpecs("There are less than two factors."));
     const int count = gFactorSpecs.size();
     int group = 1;
     QString failure;
@@ -139,9 +144,7 @@ bool ValidateFactorSpecs()
     showSpecGroup(group);
     if (failure.isNull())
         return true;
-    showMessage(trSpecs("Invalid group #%1:  %2").arg(QString::number(group), failure));
-    gTokensChecked = false;
-    return false;
+    return invalidGroup(group, failure);
 }
 
 void ListFactorSpecs()

@@ -41,6 +41,8 @@ public:
             box.setDefaultButton(static_cast<QPushButton*>(added.at(defaultIndex)));
         if (escapeIndex >= 0 && escapeIndex < added.size())
             box.setEscapeButton(added.at(escapeIndex));
+        else if (added.size() == 1)
+            box.setEscapeButton(added.first());  // a notice closes with Escape too
         box.exec();
         const int chosen = added.indexOf(box.clickedButton());
         return chosen >= 0 ? chosen : escapeIndex;

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -217,6 +216,7 @@ void PictWin::print()
         statusBar()->showMessage(tr("Printing aborted"), 2000);
         return;
     }
+    // A margin of 2 cm on every side.
     const int margin = int(printer->logicalDpiY() * 0.7874015748031495);
     const int roomWidth = printer->width() - 2 * margin;
     const int roomHeight = printer->height() - 2 * margin;

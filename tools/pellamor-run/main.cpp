@@ -1,5 +1,5 @@
 // pellamor-run: drives the real documents and engine without a user, for
-// benchmarks and for checking numbers against other tools.
+// benchmarks and for checking its figures from the command line.
 //
 //   pellamor-run TOKENS CONDITIONS --app-values VALUES [--fill CHAR]
 //                [--cells-only | --one-level | --up-down] [--centre] [--model-fit]
@@ -222,16 +222,16 @@ void printDocument(DocKind kind)
         std::fputs(doc->text().toUtf8().constData(), stdout);
 }
 
-} // namespace
-
 // The offscreen platform warns about window operations it cannot carry out;
 // they say nothing about the run and would mix with its timing lines.
 void quietPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
         return;
-    fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+    printErr(qFormatLogMessage(type, context, message));
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -25,6 +25,10 @@ AppValuesDlg::AppValuesDlg(QWidget* parent, const char* name, bool modal, Qt::Wi
     mOKButton->setDefault(true);
     mOKButton->setAutoDefault(true);
     mFactorsLabel->setBuddy(mFactorsEntry);
+    mInstructionsLabel->setObjectName(QStringLiteral("mInstructionsLabel"));
+    mFactorsLabel->setObjectName(QStringLiteral("mFactorsLabel"));
+    mFactorsEntry->setObjectName(QStringLiteral("mFactorsEntry"));
+    mOKButton->setObjectName(QStringLiteral("mOKButton"));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(6);

@@ -140,6 +140,15 @@ SpecifyDlg::SpecifyDlg(QWidget* parent, const char* name, bool modal, Qt::Window
     connect(mModifyGroupButton, &QPushButton::clicked, this, &SpecifyDlg::doModifyGroup);
     connect(mCurGroup, QOverload<int>::of(&QSpinBox::valueChanged), this, &SpecifyDlg::doCurGroup);
 
+    const QList<QPair<QWidget*, const char*>> named = {
+        {mCheckAllButton, "mCheckAllButton"}, {mSetNumberButton, "mSetNumberButton"},
+        {mGroupLabel, "mGroupLabel"},         {mCurGroup, "mCurGroup"},
+        {mNumGroupsLabel, "mNumGroupsLabel"}, {textLabel2, "textLabel2"},
+        {mLegalValues, "mLegalValues"},       {textLabel3, "textLabel3"},
+        {mDefaultValue, "mDefaultValue"},     {mModifyGroupButton, "mModifyGroupButton"}};
+    for (const auto& [widget, name] : named)
+        widget->setObjectName(QLatin1String(name));
+
     mGroupLabel->setBuddy(mCurGroup);
     textLabel2->setBuddy(mLegalValues);
     textLabel3->setBuddy(mDefaultValue);

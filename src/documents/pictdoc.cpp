@@ -46,8 +46,10 @@ void PictDoc::setPixmap(const QPixmap& pixmap)
 bool PictDoc::savePng()
 {
     // The old file is replaced only once the new picture is completely
-    // written, so a failed save never leaves a truncated file behind.
+    // written, so a failed save never leaves a truncated file behind; in a
+    // folder where the user may not create files it is written in place.
     QSaveFile out(fileName());
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly)) {
         criticalBox(window, trDoc("Save failed"),
                     trDoc("Could not save image file: %1")

@@ -92,8 +92,10 @@ QString TextDoc::readFile()
 bool TextDoc::writeRawText(const QString& text)
 {
     // The old file is replaced only once the new one is completely written,
-    // so a failed save never loses it.
+    // so a failed save never loses it. A folder where the user may not create
+    // files still lets a writable file be saved in place.
     QSaveFile out(fileName());
+    out.setDirectWriteFallback(true);
     bool ok = out.open(QIODevice::WriteOnly);
     if (ok) {
         const QByteArray bytes = encodeFileText(text);

@@ -120,9 +120,12 @@ QString TokenDoc::readKettaFormat(const QString& source)
     if (resources.isEmpty() || !resources.first().startsWith(groupsKey))
         return text.left(i);
 
-    // A damaged count must not blow up the vector: no file can describe more
-    // groups than a token file may have.
-    const int n = qBound(0, resources.first().mid(groupsKey.size()).toInt(), kMaxGroups);
+    // A damaged count must not blow up the vector: it is bounded by what the
+    // file can describe, its pairs of resource lines, but never below the
+    // number of groups a token file may have, so that a short file still gives
+    // its empty specifications.
+    const int pairs = (resources.size() - 1) / 2;
+    const int n = qBound(0, resources.first().mid(groupsKey.size()).toInt(), qMax(kMaxGroups, pairs));
     gFactorSpecs.fill(FactorSpec(), n);
     for (int g = 0; g < n; ++g) {
         const int legalLine = 1 + 2 * g;

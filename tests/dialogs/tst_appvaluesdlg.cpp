@@ -39,6 +39,15 @@ private slots:
         QCOMPARE(instructionLength, 655);
     }
 
+    void childWidgetsAreNamed()
+    {
+        AppValuesDlg dialog;
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("mInstructionsLabel")), dialog.mInstructionsLabel);
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("mFactorsLabel")), dialog.mFactorsLabel);
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("mFactorsEntry")), dialog.mFactorsEntry);
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("mOKButton")), dialog.mOKButton);
+    }
+
     void validation_data()
     {
         QTest::addColumn<QString>("legal");

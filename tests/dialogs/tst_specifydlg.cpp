@@ -62,6 +62,18 @@ private slots:
         showFields(QStringLiteral("ab"), QStringLiteral("a"));
     }
 
+    void childWidgetsAreNamed()
+    {
+        const QList<QPair<QWidget*, const char*>> expected = {
+            {dlg()->mCheckAllButton, "mCheckAllButton"}, {dlg()->mSetNumberButton, "mSetNumberButton"},
+            {dlg()->mGroupLabel, "mGroupLabel"},         {dlg()->mCurGroup, "mCurGroup"},
+            {dlg()->mNumGroupsLabel, "mNumGroupsLabel"}, {dlg()->textLabel2, "textLabel2"},
+            {dlg()->mLegalValues, "mLegalValues"},       {dlg()->textLabel3, "textLabel3"},
+            {dlg()->mDefaultValue, "mDefaultValue"},     {dlg()->mModifyGroupButton, "mModifyGroupButton"}};
+        for (const auto& [widget, name] : expected)
+            QCOMPARE(dlg()->findChild<QWidget*>(QLatin1String(name)), widget);
+    }
+
     void steppingAsksAboutAnEditedGroup_data()
     {
         QTest::addColumn<QString>("stored");

@@ -6,6 +6,7 @@
 #include "windows/textwin.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -195,6 +196,44 @@ private slots:
         // The window still asks before it closes.
         scriptedPrompts().answerButton(QStringLiteral("Cancel Close"));
         QVERIFY(!doc->window->close());
+    }
+
+    // A folder where the user may not create files: the atomic save cannot
+    // make its new file there, so a writable file is written in place.
+    void saveInLockedFolderWritesInPlace()
+    {
+        RUN_UNPRIVILEGED();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString writable = folder + QStringLiteral("/open.cnd");
+        const QString readOnly = folder + QStringLiteral("/kept.cnd");
+        QVERIFY(writeBytes(writable, "old"));
+        QVERIFY(writeBytes(readOnly, "old"));
+        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        auto unlock = qScopeGuard([&] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+
+        TextDoc* doc = newConditions();
+        doc->setFileName(writable);
+        doc->setText(QStringLiteral("new\ntext"));
+        QVERIFY(doc->textWin()->save());
+        QVERIFY(!doc->isModified());
+        QCOMPARE(fileBytes(writable), QByteArray("new\r\ntext"));
+
+        // A file the user may not write either still fails as before.
+        doc->setFileName(readOnly);
+        doc->setText(QStringLiteral("newer"));
+        scriptedPrompts().answerButton(QStringLiteral("OK"));
+        QVERIFY(!doc->textWin()->save());
+        QVERIFY(doc->isModified());
+        QCOMPARE(scriptedPrompts().last().caption, QStringLiteral("Open failed"));
+        QCOMPARE(fileBytes(readOnly), QByteArray("old"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("kept.cnd"), QStringLiteral("open.cnd")}));
+        doc->setModified(false);
     }
 
     void unreadableFileGivesEmptyDocument_data()

@@ -216,6 +216,43 @@ private slots:
         QCOMPARE(renderSpecs(gFactorSpecs).last(), QStringLiteral("\\0:"));
     }
 
+    // The count is bounded by the resource lines the file holds, never below 62.
+    void kettaCountBound_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("pairs");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("64 groups, 128 lines") << "64" << 64 << 64;
+        QTest::newRow("3 groups, 2 lines") << "3" << 1 << 3;
+        QTest::newRow("10^9 groups, no lines") << "1000000000" << 0 << 62;
+        QTest::newRow("10^9 groups, 100 lines") << "1000000000" << 50 << 62;
+        QTest::newRow("10^9 groups, 140 lines") << "1000000000" << 70 << 70;
+    }
+    void kettaCountBound()
+    {
+        QFETCH(QString, count);
+        QFETCH(int, pairs);
+        QFETCH(int, expected);
+
+        QByteArray bytes = "(ab\r\n[Resources]\r\nGroups=" + count.toLatin1() + "\r\n";
+        for (int g = 1; g <= pairs; ++g)
+            bytes += "L=ab" + QByteArray::number(g) + "\r\nD=a\r\n";
+        const QString file = path(QStringLiteral("bound.tok"));
+        QVERIFY(writeBytes(file, bytes));
+        TokenDoc* doc = openTokens(file, importKetta);
+        QCOMPARE(gFactorSpecs.size(), expected);
+        const QStringList specs = renderSpecs(gFactorSpecs);
+        if (pairs > 0)
+            QCOMPARE(specs.at(pairs - 1), QStringLiteral("a:ab%1").arg(pairs));
+        if (expected > pairs)
+            QCOMPARE(specs.last(), QStringLiteral("\\0:"));
+
+        // Saving keeps every column the file described.
+        QVERIFY(doc->writeFile());
+        openTokens(file);
+        QCOMPARE(renderSpecs(gFactorSpecs), specs);
+    }
+
     void ombrelImport()
     {
         ScriptedPrompts& sp = scriptedPrompts();

@@ -7,6 +7,12 @@
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 QByteArray fileBytes(const QString& path)
 {
@@ -18,6 +24,31 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+UnprivilegedRun rerunUnprivileged(const char* testFunction)
+{
+    UnprivilegedRun run;
+    if (geteuid() != 0)
+        return run;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty() || !getpwnam("nobody") || !getgrnam("nogroup")) {
+        run.status = UnprivilegedRun::Unavailable;
+        run.output = QStringLiteral("running as root, which ignores folder permissions, and no "
+                                    "setpriv or user nobody to run this test without root rights");
+        return run;
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(setpriv, {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                          QString::fromLatin1(testFunction)});
+    const bool finished = child.waitForFinished(120000);
+    run.output = QString::fromLocal8Bit(child.readAll());
+    run.status = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+                     ? UnprivilegedRun::Passed
+                     : UnprivilegedRun::Failed;
+    return run;
 }
 
 void flushDeletes()

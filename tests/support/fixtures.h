@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QVector>
 
 // Small helpers and sample data shared by the tests.
@@ -21,6 +22,29 @@ QByteArray fileBytes(const QString& path);
 
 // Writes the bytes as a file's whole content; false when that fails.
 bool writeBytes(const QString& path, const QByteArray& bytes);
+
+// Root ignores folder and file permissions. A test of what a user without
+// root rights meets begins with RUN_UNPRIVILEGED(): as root it runs the same
+// test function again in a new process as the user "nobody" and takes that
+// outcome (skipping with a message where no such user or setpriv exists);
+// as any other user the test goes on in this process.
+struct UnprivilegedRun
+{
+    enum Status { RunHere, Passed, Failed, Unavailable } status = RunHere;
+    QString output;
+};
+UnprivilegedRun rerunUnprivileged(const char* testFunction);
+
+#define RUN_UNPRIVILEGED()                                                         \
+    do {                                                                           \
+        const UnprivilegedRun run_ = rerunUnprivileged(QTest::currentTestFunction()); \
+        if (run_.status == UnprivilegedRun::Unavailable)                           \
+            QSKIP(qPrintable(run_.output));                                        \
+        if (run_.status != UnprivilegedRun::RunHere) {                             \
+            QVERIFY2(run_.status == UnprivilegedRun::Passed, qPrintable(run_.output)); \
+            return;                                                                \
+        }                                                                          \
+    } while (false)
 
 // ---- Documents ----
 

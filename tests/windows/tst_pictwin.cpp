@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -98,6 +100,7 @@ private slots:
     void saveWritesTheFullPixmap();
     void saveAsAlwaysAsks();
     void saveFailureKeepsTheDocumentModified();
+    void saveInLockedFolderWritesInPlace();
     void cancelledSaveAs();
     void closingAsksToSave();
     void copyPutsTheFullPictureOnTheClipboard();
@@ -240,6 +243,27 @@ void TestPictWin::saveFailureKeepsTheDocumentModified()
     QVERIFY(box.text.startsWith(QStringLiteral("Could not save image file: ")));
     QVERIFY(pictDoc()->isModified());
     QCOMPARE(status(), QString());
+}
+
+void TestPictWin::saveInLockedFolderWritesInPlace()
+{
+    RUN_UNPRIVILEGED();
+    drawCrossTabulationLike();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/table.png");
+    QVERIFY(writeBytes(path, "old"));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    auto unlock = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    ScriptedPrompts& sp = scriptedPrompts();
+    sp.answerFile(path);
+    sp.answerButton(PromptButton::yes());  // replace the old picture
+    QVERIFY(pictureWindow()->saveAs());
+    QCOMPARE(QImage(path, "PNG").size(), QSize(400, 200));
+    QVERIFY(!pictDoc()->isModified());
 }
 
 void TestPictWin::cancelledSaveAs()

@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <limits>
+
 int gSpecGroup = 1;
 
 namespace {
@@ -101,6 +103,8 @@ SpecifyDlg::SpecifyDlg(QWidget* parent, const char* name, bool modal, Qt::Window
     textLabel2->setFont(labelFont());
     mLegalValues = new QLineEdit(this);
     mLegalValues->setFont(fieldFont());
+    // The toolkit keeps 32767 characters by default and would cut a long list.
+    mLegalValues->setMaxLength(std::numeric_limits<int>::max());
     auto* row3 = new QHBoxLayout;
     row3->setSpacing(6);
     row3->addWidget(textLabel2);
@@ -210,9 +214,13 @@ void SpecifyDlg::saveGroup()
     if (!isShownGroupValid())
         return;
     const FactorSpec stored = gFactorSpecs.at(gSpecGroup - 1);
+    // An unchanged group is left alone, also when its default is still unknown
+    // or its stored factors hold a line break that an edit would drop.
+    if (mLegalValues->text() == stored.legalFactors
+        && mDefaultValue->text() == defaultText(stored.defaultFactor))
+        return;
     const QString typed = withoutLineBreaks(mDefaultValue->text());
     const QString l = withoutLineBreaks(mLegalValues->text());
-    // An unchanged group is left alone, also when its default is still unknown.
     if (l == stored.legalFactors && typed == defaultText(stored.defaultFactor))
         return;
     // The field shows an unknown default as nothing; left empty, it stays

@@ -5,9 +5,10 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <cmath>
+#include <limits>
 
 QProgressDialog* gProgressDialog = nullptr;
-int gProgressCount = 0;
+qint64 gProgressCount = 0;
 QString gCancelText = QStringLiteral("Cancel");
 
 namespace {
@@ -18,6 +19,9 @@ const qint64 kDisplayInterval = 200;
 const qint64 kEventInterval = 25;
 
 qint64 gDisplayStart = 0;
+qint64 gProgressTotal = 0;
+// Steps per step of the dialog, which counts in int.
+qint64 gStepsPerShown = 1;
 qint64 gLastEventPass = -kEventInterval;
 
 void letEventsRun()
@@ -38,13 +42,30 @@ bool displayDue()
     return true;
 }
 
+void setTotal(qint64 totalSteps)
+{
+    gProgressTotal = qMax<qint64>(totalSteps, 0);
+    gStepsPerShown = gProgressTotal / std::numeric_limits<int>::max() + 1;
+}
+
+int shownMaximum()
+{
+    return int(gProgressTotal / gStepsPerShown);
+}
+
+int shown(qint64 steps)
+{
+    return int(qBound<qint64>(0, steps, gProgressTotal) / gStepsPerShown);
+}
+
 } // namespace
 
-Progress::Progress(const QString& caption, bool cancellable, int totalSteps)
+Progress::Progress(const QString& caption, bool cancellable, qint64 totalSteps)
 {
+    setTotal(totalSteps);
     if (!gProgressDialog) {
         gProgressDialog = new QProgressDialog(QString(), cancellable ? gCancelText : QString(), 0,
-                                              totalSteps);
+                                              shownMaximum());
         gProgressDialog->setWindowModality(Qt::ApplicationModal);
         gProgressDialog->setAttribute(Qt::WA_QuitOnClose, false);
         // A dialog shown while no document window is visible must not end the program.
@@ -56,7 +77,7 @@ Progress::Progress(const QString& caption, bool cancellable, int totalSteps)
     } else {
         nested = true;
         gProgressDialog->setLabelText(caption);
-        gProgressDialog->setMaximum(totalSteps);
+        gProgressDialog->setMaximum(shownMaximum());
         gProgressDialog->setValue(0);
     }
     gProgressCount = 0;
@@ -78,7 +99,7 @@ void Progress::step()
         return;
     ++gProgressCount;
     if (displayDue())
-        gProgressDialog->setValue(qMin(gProgressCount, qMax(gProgressDialog->maximum(), 0)));
+        gProgressDialog->setValue(shown(gProgressCount));
 }
 
 void Progress::updateLabel(const QString& text)
@@ -102,8 +123,8 @@ void Progress::setFraction(double x)
     letEventsRun();
     if (!gProgressDialog)
         return;
-    gProgressCount = int(roundToNearest(gProgressDialog->maximum() * x));
-    gProgressDialog->setValue(gProgressCount);
+    gProgressCount = qint64(roundToNearest(double(gProgressTotal) * qBound(0.0, x, 1.0)));
+    gProgressDialog->setValue(shown(gProgressCount));
 }
 
 bool Progress::wasCancelled()

@@ -2,11 +2,12 @@
 #define PROGRESS_H
 
 #include <QString>
+#include <QtGlobal>
 
 class QProgressDialog;
 
 extern QProgressDialog* gProgressDialog;
-extern int gProgressCount;
+extern qint64 gProgressCount;
 extern QString gCancelText;
 
 // Scoped use of the one shared modal progress dialog. The static operations
@@ -15,7 +16,8 @@ extern QString gCancelText;
 class Progress
 {
 public:
-    Progress(const QString& caption, bool cancellable, int totalSteps);
+    // A total past the dialog's int range is shown scaled down.
+    Progress(const QString& caption, bool cancellable, qint64 totalSteps);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;

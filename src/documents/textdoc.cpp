@@ -76,8 +76,29 @@ bool TextDoc::readRawText(QString* text)
                         .arg(QCoreApplication::translate("QFile", in.errorString().toUtf8().constData())));
         return false;
     }
-    *text = decodeFileText(in.readAll(), gImportMode);
+    bool validUtf8 = true;
+    *text = decodeFileText(in.readAll(), gImportMode, &validUtf8);
+    warnAboutLosses(*text, validUtf8);
     return true;
+}
+
+void TextDoc::warnAboutLosses(const QString& text, bool validUtf8)
+{
+    // Said before the text is shown: a save would write the losses into the file.
+    const QString name = QFileInfo(fileName()).fileName();
+    if (!validUtf8) {
+        warningBox(window, trDoc("Pellamor"),
+                   trDoc("The file \"%1\" is not UTF-8 text. Its characters that cannot be read "
+                         "are shown as \uFFFD, and saving writes that character in their place.\n"
+                         "Files of the older editions are read with File > Import.")
+                       .arg(name));
+    }
+    if (holdsEditorMarks(text)) {
+        warningBox(window, trDoc("Pellamor"),
+                   trDoc("The file \"%1\" holds the character U+FDD0 or U+FDD1, which the editor "
+                         "cannot hold: it shows a line break in its place, and saving writes one.")
+                       .arg(name));
+    }
 }
 
 QString TextDoc::readFile()

@@ -53,6 +53,8 @@ protected:
     // Reads and decodes the file by the import mode; on failure shows the
     // "Open failed" box and returns false.
     bool readRawText(QString* text);
+    // Warns when a file's text cannot be shown as it is.
+    void warnAboutLosses(const QString& text, bool validUtf8);
     // Writes text with CR LF line ends in UTF-8, replacing the file only once
     // the new content is safely on disk.
     bool writeRawText(const QString& text);

@@ -10,8 +10,6 @@
 
 #include <QStringList>
 
-#include <utility>
-
 SpecifyDlg* gSpecifyDlg = nullptr;
 QWidget* gFindDlg = nullptr;
 
@@ -143,15 +141,39 @@ QString TokenDoc::readKettaFormat(const QString& source)
     return text.left(i);
 }
 
+bool TokenDoc::fileContent(const QString& tokens, QString* content, int* badGroup)
+{
+    // The reader takes the last marker that ends a line. A specification line
+    // that ends in the marker's text therefore can only be the last line, and
+    // then only without its line end.
+    const QString markerText = gFactorSpecMarker.chopped(1);
+    *content = tokens + gFactorSpecMarker;
+    for (int g = 0; g < gFactorSpecs.size(); ++g) {
+        const FactorSpec& spec = gFactorSpecs.at(g);
+        QString line = QLatin1String("; ") + spec.defaultFactor + spec.legalFactors;
+        const bool last = g == gFactorSpecs.size() - 1;
+        if (!line.endsWith(markerText))
+            line += QLatin1Char('\n');
+        else if (!last) {
+            *badGroup = g + 1;
+            return false;
+        }
+        *content += line;
+    }
+    return true;
+}
+
 bool TokenDoc::writeFile()
 {
-    QString content = text();
-    content += gFactorSpecMarker;
-    for (const FactorSpec& spec : std::as_const(gFactorSpecs)) {
-        content += QLatin1String("; ");
-        content += spec.defaultFactor;
-        content += spec.legalFactors;
-        content += QLatin1Char('\n');
+    QString content;
+    int badGroup = 0;
+    if (!fileContent(text(), &content, &badGroup)) {
+        criticalBox(window, tr("Save failed"),
+                    tr("The factor specification of group #%1 ends with \"%2\", which would be read "
+                       "back as the start of the specifications. Change it in the factor "
+                       "specification dialog and save again.")
+                        .arg(QString::number(badGroup), gFactorSpecMarker.chopped(1)));
+        return false;
     }
     return writeRawText(content);
 }

@@ -39,9 +39,14 @@ public:
 
     SpecifyDlg* specifyDlg = nullptr;
 
-private:
-    QString readCurrentFormat(const QString& text);
-    QString readKettaFormat(const QString& text);
+    // The readers of the two formats: the token text, with gFactorSpecs
+    // filled from the file's specifications.
+    static QString readCurrentFormat(const QString& text);
+    static QString readKettaFormat(const QString& text);
+    // The current-format file text of the tokens and gFactorSpecs; false with
+    // the group's number (from 1) when that group cannot be written so that
+    // it reads back.
+    static bool fileContent(const QString& tokens, QString* content, int* badGroup);
 };
 
 #endif

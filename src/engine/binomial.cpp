@@ -778,7 +778,7 @@ bool StepwiseAnalysis::stepUp()
         return false;
     DocWriter(rslt).writeLine(LikelihoodLine(result.logLikelihood));
 
-    Progress counted(tr("Stepping up..."), true, n * (n + 1) + 2);
+    Progress counted(tr("Stepping up..."), true, qint64(n) * (n + 1) + 2);
     current = result.logLikelihood;
     bestLogLikelihood = 0.0;
     bestCandidate = -1;

@@ -9,6 +9,7 @@
 #include "framework/textutil.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -116,6 +117,17 @@ bool readCounts(const QString& line, int fields, int* counts)
             return false;
     }
     return true;
+}
+
+// Every sum of counts that the reports and analyses make (per factor, group,
+// value or in all) is at most the sum of every count in the file: keeping that
+// within an int keeps each of them from overflowing.
+bool totalsStayInRange(const int* counts)
+{
+    qint64 total = 0;
+    for (int k = 0; k < gAppValueCount; ++k)
+        total += qint64(gTotalsByValue[k]) + counts[k];
+    return total <= std::numeric_limits<int>::max();
 }
 
 // Every code character must be "/" or a factor of its group: the analyses
@@ -243,7 +255,7 @@ bool ReadCellRecords(const QStringList& lines, int& pos)
         }
 
         int counts[kMaxAppValues] = {};
-        if (!readCounts(line, fields, counts))
+        if (!readCounts(line, fields, counts) || !totalsStayInRange(counts))
             return false;
         if (pos >= lines.size())
             return false;

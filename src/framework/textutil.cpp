@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QTextCodec>
 
-QString decodeFileText(const QByteArray& bytes, int importMode)
+QString decodeFileText(const QByteArray& bytes, int importMode, bool* validUtf8)
 {
+    if (validUtf8)
+        *validUtf8 = true;
     QString text;
     if (importMode == 0) {
         QTextCodec* codec = QTextCodec::codecForName("Apple Roman");
@@ -17,6 +19,8 @@ QString decodeFileText(const QByteArray& bytes, int importMode)
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         // The decoder drops a leading byte-order mark.
         text = decoder.decode(bytes);
+        if (validUtf8)
+            *validUtf8 = !decoder.hasError();
     }
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return text;
@@ -26,7 +30,19 @@ QByteArray encodeFileText(const QString& text)
 {
     QString crlf = text;
     crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    // The reader drops one leading mark.
+    if (crlf.startsWith(QChar(QChar::ByteOrderMark)))
+        crlf.prepend(QChar(QChar::ByteOrderMark));
     return crlf.toUtf8();
+}
+
+bool holdsEditorMarks(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+            return true;
+    }
+    return false;
 }
 
 QString baseNameOf(const QString& fileName)

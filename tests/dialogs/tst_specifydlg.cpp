@@ -130,6 +130,35 @@ private slots:
         QCOMPARE(gSpecGroup, 1);
     }
 
+    // What the document holds the fields hold, and leaving a group unedited
+    // asks nothing and stores nothing, however long or odd its factors.
+    void untouchedGroupIsNeverModified_data()
+    {
+        QTest::addColumn<QString>("legal");
+        QString many;
+        for (int i = 0; i < 40000; ++i)
+            many += QChar(0x100 + i);
+        QTest::newRow("40000 factors") << many;
+        QTest::newRow("carriage return read from a file") << QStringLiteral("a\rb");
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b");
+    }
+    void untouchedGroupIsNeverModified()
+    {
+        QFETCH(QString, legal);
+        gFactorSpecs[0] = FactorSpec(legal.at(0), legal);
+        const QVector<FactorSpec> before = gFactorSpecs;
+        dlg()->showGroup(1);
+        QCOMPARE(dlg()->mLegalValues->text(), legal);
+
+        dlg()->mCurGroup->setValue(2);
+        dlg()->mCurGroup->setValue(1);
+        dlg()->mModifyGroupButton->click();
+        QVERIFY(scriptedPrompts().records.isEmpty());
+        QVERIFY(gFactorSpecs == before);
+        QVERIFY(!mDoc->isModified());
+        QVERIFY(gTokensChecked);
+    }
+
     void defaultMustBeOneCharacter_data()
     {
         QTest::addColumn<QString>("typed");

@@ -112,6 +112,57 @@ private slots:
         QCOMPARE(doc->title(), QStringLiteral("read.cnd"));
     }
 
+    // A text that cannot be shown as the file holds it is said before it is
+    // shown; the import modes and valid files read without a word.
+    void lossesAreToldOnOpening_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("warnings");
+        const QString notUtf8 = QStringLiteral(
+            "The file \"odd.cnd\" is not UTF-8 text. Its characters that cannot be read are shown "
+            "as \uFFFD, and saving writes that character in their place.\n"
+            "Files of the older editions are read with File > Import.");
+        const QString marks = QStringLiteral(
+            "The file \"odd.cnd\" holds the character U+FDD0 or U+FDD1, which the editor cannot "
+            "hold: it shows a line break in its place, and saving writes one.");
+        QTest::newRow("Latin-1 letter") << QByteArray("(caf\xE9\r\n") << int(importCurrent)
+                                        << QStringList{notUtf8};
+        QTest::newRow("cut sequence at the end") << QByteArray("(a\xC3") << int(importCurrent)
+                                                 << QStringList{notUtf8};
+        QTest::newRow("encoded surrogate") << QByteArray("(a\xED\xA0\x80") << int(importCurrent)
+                                           << QStringList{notUtf8};
+        QTest::newRow("U+FDD0") << QByteArray("(NIL \xEF\xB7\x90)") << int(importCurrent)
+                                << QStringList{marks};
+        QTest::newRow("U+FDD1 and a Latin-1 letter") << QByteArray("\xEF\xB7\x91\xE9")
+                                                      << int(importCurrent)
+                                                      << QStringList{notUtf8, marks};
+        QTest::newRow("valid UTF-8") << QByteArray("\xEF\xBB\xBF(caf\xC3\xA9\xEF\xB7\x8F")
+                                     << int(importCurrent) << QStringList();
+        QTest::newRow("Ketta reads any byte") << QByteArray("(caf\xE9") << int(importKetta)
+                                              << QStringList();
+    }
+
+    void lossesAreToldOnOpening()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, mode);
+        QFETCH(QStringList, warnings);
+        const QString file = path(QStringLiteral("odd.cnd"));
+        QVERIFY(writeBytes(file, bytes));
+        ScriptedPrompts& sp = scriptedPrompts();
+        for (int i = 0; i < warnings.size(); ++i)
+            sp.answerButton(QStringLiteral("OK"));
+        gImportMode = mode;
+        loadDocument(file, cond);
+        gImportMode = importCurrent;
+        QCOMPARE(sp.messages(), warnings);
+        for (const PromptRecord& r : std::as_const(sp.records)) {
+            QCOMPARE(r.icon, Prompts::Warning);
+            QCOMPARE(r.caption, QStringLiteral("Pellamor"));
+        }
+    }
+
     void saveWritesExactBytes_data()
     {
         QTest::addColumn<QString>("text");
@@ -124,6 +175,10 @@ private slots:
             << QStringLiteral("\u00E9\u00A0\u2028\u2022")
             << QByteArray("\xC3\xA9\xC2\xA0\xE2\x80\xA8\xE2\x80\xA2");
         QTest::newRow("empty") << QString() << QByteArray();
+        // The reader drops one leading mark: a text that begins with the
+        // character itself needs a second.
+        QTest::newRow("leading U+FEFF")
+            << QStringLiteral("\uFEFFa") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a");
     }
 
     void saveWritesExactBytes()

@@ -85,6 +85,15 @@ private slots:
             << QByteArray("(\xC3\xA9\xE2\x80\xA2\r\n; Factor specifications...\r\n"
                           "; \xC3\xA9\xC3\xA9o\r\n; \xE2\x80\xA2\xE2\x80\xA2/\r\n")
             << QStringList{QString::fromUtf8("\xC3\xA9:\xC3\xA9o"), QString::fromUtf8("\xE2\x80\xA2:\xE2\x80\xA2/")};
+        // With its line end the last line would read as the marker.
+        QTest::newRow("last specification ends in the marker's text")
+            << "(ab\n" << QStringList{"a:ab", "x:y; Factor specifications..."}
+            << QByteArray("(ab\r\n; Factor specifications...\r\n; aab\r\n; xy; Factor specifications...")
+            << QStringList{"a:ab", "x:y; Factor specifications..."};
+        QTest::newRow("last specification is the marker's text")
+            << "(ab" << QStringList{"a:ab", "F:actor specifications..."}
+            << QByteArray("(ab; Factor specifications...\r\n; aab\r\n; Factor specifications...")
+            << QStringList{"a:ab", "F:actor specifications..."};
     }
     void roundTrip()
     {
@@ -278,6 +287,44 @@ private slots:
         QVERIFY(doc->writeFile());
         QCOMPARE(fileBytes(file), QByteArray("(\xC3\xA9\x62\r\n; Factor specifications...\r\n"
                                              "; \xC3\xA9\xC3\xA9\x62\r\n; /xy\r\n"));
+    }
+
+    // A file whose last specification line holds the marker's text, without
+    // a line end, saves back to the very same bytes.
+    void markerTextInTheLastSpecificationSavesAsRead()
+    {
+        const QByteArray bytes("(ab\r\n; Factor specifications...\r\n; aab\r\n"
+                               "; bb; Factor specifications...");
+        const QString file = path(QStringLiteral("marker.tkn"));
+        QVERIFY(writeBytes(file, bytes));
+        TokenDoc* doc = openTokens(file);
+        QCOMPARE(renderSpecs(gFactorSpecs), (QStringList{"a:ab", "b:b; Factor specifications..."}));
+        QVERIFY(doc->writeFile());
+        QCOMPARE(fileBytes(file), bytes);
+    }
+
+    // Before the last line no form of the file reads back: the save is refused.
+    void markerTextInAnEarlierSpecificationIsRefused()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        const QString file = path(QStringLiteral("refused.tkn"));
+        QVERIFY(writeBytes(file, "old"));
+        newDocument(tokn, QString());
+        auto* doc = static_cast<TokenDoc*>(gDoc[tokn]);
+        doc->setText(QStringLiteral("(ab\n"));
+        doc->setFileName(file);
+        gFactorSpecs = parseSpecs({"a:ab", "b:b; Factor specifications...", "c:cd"});
+        sp.answerButton(QStringLiteral("OK"));
+        QVERIFY(!doc->writeFile());
+        QCOMPARE(sp.last().caption, QStringLiteral("Save failed"));
+        QCOMPARE(sp.last().icon, Prompts::Critical);
+        QCOMPARE(sp.last().text,
+                 QStringLiteral("The factor specification of group #2 ends with \"; Factor "
+                                "specifications...\", which would be read back as the start of the "
+                                "specifications. Change it in the factor specification dialog and "
+                                "save again."));
+        QCOMPARE(fileBytes(file), QByteArray("old"));
+        QVERIFY(doc->isModified());
     }
 
     void failedOpenKeepsSpecifications()

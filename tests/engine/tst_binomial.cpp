@@ -137,6 +137,7 @@ private slots:
     void strangeCodeCharacterCountsAsNotApplicable();
     void optionsAreTakenOnceAtTheStart();
     void cancelDuringTheFirstRun();
+    void tensOfThousandsOfGroups();
     void largeAnalysis();
 
     void menuChecksBeforeAnalysis_data();
@@ -685,6 +686,29 @@ void TestBinomial::cancelDuringTheFirstRun()
                                          "\nStepping up...\n"
                                          "\n---------- Level # 0 ----------\n")));
     QVERIFY(!gProgressDialog);
+}
+
+// A condition file may repeat a column: 46341 groups make the step total
+// pass the int range. The dialog shows it scaled, and Cancel still stops it.
+void TestBinomial::tensOfThousandsOfGroups()
+{
+    const int n = 46341;
+    buildCells(QStringLiteral("ab"), QStringList(n, QStringLiteral("xy")),
+               {CellRow(QString(n, QLatin1Char('x')), 3, 1),
+                CellRow(QString(n, QLatin1Char('y')), 1, 3)});
+    int shownMaximum = -1;
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, [&] {
+        if (gProgressDialog && gProgressDialog->maximum() > 0) {
+            shownMaximum = gProgressDialog->maximum();
+            gProgressDialog->cancel();
+        }
+    });
+    cancel.start(0);
+    BinomialAnalysis(true);
+    QCOMPARE(shownMaximum, int((qint64(n) * (n + 1) + 2) / 2));
+    QVERIFY(!gProgressDialog);
+    QVERIFY(!resultsText().contains(QStringLiteral("Best stepping up run")));
 }
 
 // Ten groups and thousands of cells: the analysis must stay far from the

@@ -153,6 +153,9 @@ private slots:
         QTest::newRow("blank factor kept")
             << QStringLiteral("2ab\n 2\n   2x \n   0\n   1   0\n /\n  -1\n")
             << QStringLiteral("ab") << QStringLiteral(" /:1,0") << 1;
+        QTest::newRow("totals at the top of the int range")
+            << QStringLiteral("2ab\n 1\n   2xy\n 2147483646 0\nx\n 0 1\ny\n  -1\n")
+            << QStringLiteral("ab") << QStringLiteral("x:2147483646,0;y:0,1") << 2147483647;
     }
 
     void accepted()
@@ -195,6 +198,11 @@ private slots:
         QTest::newRow("no code line") << QStringLiteral("2ab\n 1\n   1x\n   1   1\n");
         QTest::newRow("no end line") << QStringLiteral("2ab\n 1\n   1x\n   1   1\nx\n");
         QTest::newRow("end line before any cell") << QStringLiteral("2ab\n 1\n   1x\n  -1\n");
+        // Each count is a valid int; their sums are not.
+        QTest::newRow("one cell's counts past the int range")
+            << QStringLiteral("2ab\n 1\n   1x\n 2147483647 1\nx\n  -1\n");
+        QTest::newRow("totals of two cells past the int range")
+            << QStringLiteral("2ab\n 1\n   2xy\n 2000000000 0\nx\n 200000000 0\ny\n  -1\n");
     }
 
     void rejected()

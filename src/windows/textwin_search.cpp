@@ -1,10 +1,5 @@
 #include "windows/textwin.h"
 
-void TextWin::recodeSetup()
-{
-    notYetAvailable();
-}
-
 void TextWin::find()
 {
     notYetAvailable();

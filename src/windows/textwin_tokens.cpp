@@ -1,5 +1,6 @@
 #include "windows/textwin.h"
 
+#include "dialogs/recodedlg.h"
 #include "documents/docwriter.h"
 #include "documents/textdoc.h"
 #include "engine/cells.h"
@@ -40,6 +41,14 @@ void TextWin::noRecode()
         return;
     EngineBusy busy;
     WriteIdentityRecode();
+}
+
+void TextWin::recodeSetup()
+{
+    if (refuseWhileBusy())
+        return;
+    EngineBusy busy;
+    OpenRecodeDialog();
 }
 
 void TextWin::recodeToNewTokenFile()

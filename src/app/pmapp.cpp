@@ -1,6 +1,7 @@
 #include "app/pmapp.h"
 
 #include "app/startup.h"
+#include "dialogs/preferencesdlg.h"
 #include "engine/cells.h"
 #include "engine/chisquare.h"
 #include "framework/busy.h"
@@ -174,7 +175,13 @@ void PMApp::openKettaFile()
 
 void PMApp::preferences()
 {
-    notImplemented(qobject_cast<QAction*>(sender()));
+    // The dialog is gone before the windows change.
+    if (PreferencesDlg().exec() != QDialog::Accepted)
+        return;
+    // Every window in the order it was made; the picture window ignores it.
+    const QList<VelkWin*> all = windows;
+    for (VelkWin* w : all)
+        w->applyPreferences();
 }
 
 void PMApp::help()

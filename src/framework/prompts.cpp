@@ -82,7 +82,9 @@ public:
     {
         // A modal question of ours never counts as the program's last window.
         dialog->setAttribute(Qt::WA_QuitOnClose, false);
-        return dialog->exec();
+        // The toolkit's own loop: a dialog's exec that loads and stores its
+        // values around the loop comes through here.
+        return dialog->QDialog::exec();
     }
 
     void beep() override

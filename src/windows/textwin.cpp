@@ -1,6 +1,7 @@
 #include "windows/textwin.h"
 
 #include "app/pmapp.h"
+#include "dialogs/preferencesdlg.h"
 #include "documents/textdoc.h"
 #include "framework/clock.h"
 #include "framework/prompts.h"
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -22,11 +22,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
-int clampedFontSize(int stored)
-{
-    return qBound(6, stored, 24);
-}
 
 TextWin::TextWin(QWidget* parent, Qt::WindowFlags flags)
     : VelkWin(parent, flags)
@@ -553,15 +548,11 @@ void TextWin::setModified()
 
 void TextWin::applyPreferences()
 {
-    QSettings settings;
-    const int size = settings.value(QStringLiteral("FontSize"), 12).toInt();
-    const QString wrapText = settings.value(QStringLiteral("WrapText"), QStringLiteral("true")).toString();
-    const bool wrap = wrapText.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0
-                      && wrapText != QLatin1String("0");
+    const TextPreferences prefs = readTextPreferences();
     QFont font = mTextArea->font();
-    font.setPointSize(clampedFontSize(size));
+    font.setPointSize(prefs.fontSize);
     mTextArea->setFont(font);
-    mTextArea->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    mTextArea->setLineWrapMode(prefs.wrapText ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     mTextArea->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QString(8, QLatin1Char(' '))));
     mTextArea->viewport()->update();
 }

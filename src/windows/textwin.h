@@ -144,7 +144,4 @@ private:
     void notYetAvailable();
 };
 
-// The font size a stored preference gives, kept to the range the editor accepts.
-int clampedFontSize(int stored);
-
 #endif

@@ -375,6 +375,8 @@ private slots:
         QTest::newRow("no wrapping") << QVariant(15) << QVariant(false) << 15 << false;
         QTest::newRow("wrapping as text") << QVariant(6) << QVariant(QStringLiteral("false")) << 6 << false;
         QTest::newRow("upper bound") << QVariant(24) << QVariant(QStringLiteral("true")) << 24 << true;
+        QTest::newRow("no number, no boolean") << QVariant(QStringLiteral("abc"))
+                                               << QVariant(QStringLiteral("maybe")) << 12 << true;
     }
 
     void preferences()

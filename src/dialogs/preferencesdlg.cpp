@@ -1,0 +1,128 @@
+#include "dialogs/preferencesdlg.h"
+
+#include "framework/prompts.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+const char* const kFontSizeKey = "FontSize";
+const char* const kWrapTextKey = "WrapText";
+
+namespace {
+
+const int kMinFontSize = 6;
+const int kMaxFontSize = 24;
+
+// The store keeps a boolean as text; only the words it writes, and 1 or 0,
+// count as one (the toolkit would take any other text for true).
+bool readBool(const QVariant& value, bool fallback)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
+        return false;
+    return fallback;
+}
+
+int readInt(const QVariant& value, int fallback)
+{
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    return ok ? number : fallback;
+}
+
+} // namespace
+
+TextPreferences readTextPreferences()
+{
+    const QSettings settings;
+    TextPreferences prefs;
+    prefs.fontSize = qBound(kMinFontSize,
+                            readInt(settings.value(QLatin1String(kFontSizeKey)), prefs.fontSize),
+                            kMaxFontSize);
+    prefs.wrapText = readBool(settings.value(QLatin1String(kWrapTextKey)), prefs.wrapText);
+    return prefs;
+}
+
+PreferencesDlg::PreferencesDlg(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+{
+    setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("PreferencesDlg"));
+    setModal(modal);
+
+    mFontSizeLabel = new QLabel(this);
+    mFontSizeLabel->setObjectName(QStringLiteral("mFontSizeLabel"));
+    mFontSize = new QSpinBox(this);
+    mFontSize->setObjectName(QStringLiteral("mFontSize"));
+    mFontSize->setRange(kMinFontSize, kMaxFontSize);
+    mFontSize->setValue(12);
+    mWrapText = new QCheckBox(this);
+    mWrapText->setObjectName(QStringLiteral("mWrapText"));
+    mCancelButton = new QPushButton(this);
+    mCancelButton->setObjectName(QStringLiteral("mCancelButton"));
+    mOKButton = new QPushButton(this);
+    mOKButton->setObjectName(QStringLiteral("mOKButton"));
+    mOKButton->setDefault(true);
+
+    auto* sizeRow = new QGridLayout;
+    sizeRow->setSpacing(6);
+    sizeRow->addWidget(mFontSizeLabel, 0, 0);
+    sizeRow->addWidget(mFontSize, 0, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addStretch();
+    buttons->addWidget(mCancelButton);
+    buttons->addWidget(mOKButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(11, 11, 11, 11);
+    layout->setSpacing(6);
+    layout->addLayout(sizeRow);
+    layout->addWidget(mWrapText);
+    layout->addLayout(buttons);
+
+    languageChange();
+    // Wide enough that the window manager shows the whole caption beside its
+    // title-bar buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
+    connect(mOKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(mCancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+PreferencesDlg::~PreferencesDlg() = default;
+
+int PreferencesDlg::exec()
+{
+    const TextPreferences stored = readTextPreferences();
+    mFontSize->setValue(stored.fontSize);
+    mWrapText->setChecked(stored.wrapText);
+
+    const int result = prompts()->execDialog(this);
+    if (result == QDialog::Accepted) {
+        QSettings settings;
+        settings.setValue(QLatin1String(kFontSizeKey), mFontSize->value());
+        settings.setValue(QLatin1String(kWrapTextKey), mWrapText->isChecked());
+        // Stored before the windows read them back.
+        settings.sync();
+    }
+    return result;
+}
+
+void PreferencesDlg::languageChange()
+{
+    setWindowTitle(tr("Pellamor Preferences"));
+    mFontSizeLabel->setText(tr("Font size:"));
+    mWrapText->setText(tr("Wrap text"));
+    mCancelButton->setText(tr("Cancel"));
+    mOKButton->setText(tr("OK"));
+}

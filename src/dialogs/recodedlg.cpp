@@ -134,13 +134,16 @@ RecodeDlg::RecodeDlg(QWidget* parent, const char* name, bool modal, Qt::WindowFl
     auto* grid = new QGridLayout;
     grid->setSpacing(6);
     grid->addWidget(mOriginalsLabel, 0, 0);
-    grid->addWidget(mOriginals, 1, 0, 6, 1);
     const QList<QPushButton*> commands = {mCopyButton, mExcludeButton, mRecodeButton,
                                           mAndButton, mOrButton, mRemoveButton};
     for (int i = 0; i < commands.size(); ++i)
         grid->addWidget(commands.at(i), i + 1, 1);
+    // Below the buttons, a row that takes the height the tables gain.
+    const int tableRows = commands.size() + 1;
+    grid->setRowStretch(tableRows, 1);
+    grid->addWidget(mOriginals, 1, 0, tableRows, 1);
     grid->addWidget(mRecodedLabel, 0, 2);
-    grid->addWidget(mRecoded, 1, 2, 6, 1);
+    grid->addWidget(mRecoded, 1, 2, tableRows, 1);
 
     auto* okCancel = new QVBoxLayout;
     okCancel->setSpacing(6);
@@ -156,7 +159,9 @@ RecodeDlg::RecodeDlg(QWidget* parent, const char* name, bool modal, Qt::WindowFl
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(11, 11, 11, 11);
     layout->setSpacing(6);
-    layout->addLayout(grid);
+    // The tables take the height that the dialog gains; the hint box keeps
+    // what its text needs.
+    layout->addLayout(grid, 1);
     layout->addLayout(bottom);
 
     languageChange();

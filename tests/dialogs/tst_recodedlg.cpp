@@ -71,6 +71,7 @@ void clickRowLabel(QTableWidget* table, int row)
 //   type:xy         type keys into the table of the new recoding
 //   esc ret space tab   press that key there
 //   hint            click the hint box
+//   close           close the dialog's window
 //   row:0           click the label of a row of the new recoding
 void play(RecodeDlg* d, const QString& script)
 {
@@ -101,6 +102,8 @@ void play(RecodeDlg* d, const QString& script)
             QTest::keyClick(d->mRecoded, Qt::Key_Space);
         } else if (step == QLatin1String("tab")) {
             QTest::keyClick(d->mRecoded, Qt::Key_Tab);
+        } else if (step == QLatin1String("close")) {
+            d->close();
         } else if (step == QLatin1String("hint")) {
             QTest::mouseClick(d->mHints, Qt::LeftButton);
         } else if (step.startsWith(QLatin1String("row:"))) {
@@ -496,6 +499,7 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::newRow("Escape in a recoded row") << "1:a copy 2:x recode type:uv esc";
         QTest::newRow("Cancel in a recoded row") << "1:a copy 2:x recode type:uv cancel";
+        QTest::newRow("close box in a combined row") << "1:a copy 2:x +3:p and type:v close";
         QTest::newRow("hint right after AND") << "1:a copy 2:x +3:p and hint";
         QTest::newRow("Escape after a combination") << "1:a copy 2:x +3:p and type:v hint esc";
     }

@@ -173,7 +173,7 @@ void ListCells(Cell* head)
     out.write(text);
 }
 
-bool CellsReady()
+bool CellsPresent()
 {
     if (!gCells) {
         showMessage(QStringLiteral("There are no cells!"));
@@ -183,6 +183,13 @@ bool CellsReady()
         showMessage(QStringLiteral("There are no recoded groups!"));
         return false;
     }
+    return true;
+}
+
+bool CellsReady()
+{
+    if (!CellsPresent())
+        return false;
     if (gCellsModified) {
         const int answer = questionBox(nullptr, QStringLiteral("Pellamor"),
                                        QStringLiteral("You have modified the cell window since loading.\n"

@@ -94,6 +94,8 @@ void ReportCellsInMemory();
 void ListGroups();
 void ListCells(Cell* head);
 bool CellsReady();
+// The first checks of CellsReady: cells and groups are in memory (else a message).
+bool CellsPresent();
 
 // True when a single application value was chosen: the blank second value
 // then stands for every other value of the dependent variable.

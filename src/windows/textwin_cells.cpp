@@ -1,6 +1,7 @@
 #include "windows/textwin.h"
 
 #include "engine/cells.h"
+#include "engine/crosstab.h"
 #include "engine/loadcells.h"
 #include "framework/busy.h"
 
@@ -18,4 +19,14 @@ void TextWin::showCellsInMemory()
         return;
     EngineBusy busy;
     ReportCellsInMemory();
+}
+
+void TextWin::crossTabulation()
+{
+    if (refuseWhileBusy())
+        return;
+    if (!CellsReady())
+        return;
+    EngineBusy busy;
+    CrossTabulate();
 }

@@ -69,8 +69,3 @@ void TextWin::findNext()
         beep();
 }
 
-void TextWin::crossTabulation()
-{
-    notYetAvailable();
-}
-

@@ -3,6 +3,7 @@
 #include "documents/textdoc.h"
 #include "engine/binomial.h"
 #include "engine/cells.h"
+#include "engine/crosstab.h"
 #include "framework/busy.h"
 #include "framework/prompts.h"
 
@@ -34,5 +35,16 @@ int runAnalysis(bool stepping)
     EngineBusy busy;
     BinomialAnalysis(stepping);
     // A refused analysis writes nothing; its message has gone to stderr.
+    return resultsLength() > before ? 0 : 1;
+}
+
+int runCrossTabulation()
+{
+    // The same check as the Cells menu makes first.
+    if (!CellsReady())
+        return 1;
+    const int before = resultsLength();
+    EngineBusy busy;
+    CrossTabulate();
     return resultsLength() > before ? 0 : 1;
 }

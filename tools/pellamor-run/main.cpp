@@ -3,8 +3,10 @@
 //
 //   pellamor-run TOKENS CONDITIONS --app-values VALUES [--fill CHAR]
 //                [--cells-only | --one-level | --up-down] [--centre] [--model-fit]
-//                [--print-cells]
+//                [--crosstab H,V] [--print-cells]
 //
+// --crosstab writes the text cross-tabulation of groups H (horizontally) and
+// V (vertically) once the cells are made, before any analysis.
 // The results document goes to stdout (then the cell document with
 // --print-cells); stderr gets the information boxes and one timing line per
 // phase. A question, warning or error the runner cannot answer ends the run
@@ -15,6 +17,7 @@
 #include "app/pmapp.h"
 #include "app/startup.h"
 #include "dialogs/appvaluesdlg.h"
+#include "dialogs/crosstabdlg.h"
 #include "documents/textdoc.h"
 #include "engine/cells.h"
 #include "engine/loadcells.h"
@@ -42,6 +45,7 @@ struct Options
     bool centre = false;
     bool modelFit = false;
     bool printCells = false;
+    QStringList crossTab;  // the two group entries, or empty
 };
 
 void printErr(const QString& text)
@@ -119,6 +123,12 @@ public:
 
     int execDialog(QDialog* dialog) override
     {
+        if (auto* crossTab = qobject_cast<CrossTabDlg*>(dialog)) {
+            crossTab->mGroup1Entry->setText(mOptions.crossTab.value(0));
+            crossTab->mGroup2Entry->setText(mOptions.crossTab.value(1));
+            crossTab->validate();  // a refused number is reported and nothing is written
+            return crossTab->result();
+        }
         auto* values = qobject_cast<AppValuesDlg*>(dialog);
         if (!values)
             stopRun(QStringLiteral("pellamor-run: unexpected dialog ") + dialog->windowTitle());
@@ -139,7 +149,7 @@ private:
     stopRun(problem
             + QStringLiteral("\nusage: pellamor-run TOKENS CONDITIONS --app-values VALUES [--fill CHAR]\n"
                              "       [--cells-only | --one-level | --up-down] [--centre] [--model-fit]"
-                             " [--print-cells]"));
+                             " [--crosstab H,V] [--print-cells]"));
 }
 
 Options parseArguments(const QStringList& args)
@@ -172,6 +182,10 @@ Options parseArguments(const QStringList& args)
             options.centre = true;
         } else if (arg == QLatin1String("--model-fit")) {
             options.modelFit = true;
+        } else if (arg == QLatin1String("--crosstab")) {
+            options.crossTab = value().split(QLatin1Char(','));
+            if (options.crossTab.size() != 2)
+                usage(QStringLiteral("--crosstab takes two group numbers: H,V"));
         } else if (arg == QLatin1String("--print-cells")) {
             options.printCells = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
@@ -267,9 +281,15 @@ int main(int argc, char** argv)
     if (!textDoc(sell) || textDoc(sell)->text().isEmpty()) {
         printErr(QStringLiteral("pellamor-run: no cells were created"));
         status = 1;
-    } else if (options.mode != Mode::CellsOnly) {
-        PhaseTimer timer("analysis");
-        status = runAnalysis(options.mode == Mode::UpDown);
+    } else {
+        if (!options.crossTab.isEmpty()) {
+            PhaseTimer timer("cross tabulation");
+            status = runCrossTabulation();
+        }
+        if (status == 0 && options.mode != Mode::CellsOnly) {
+            PhaseTimer timer("analysis");
+            status = runAnalysis(options.mode == Mode::UpDown);
+        }
     }
 
     printDocument(rslt);

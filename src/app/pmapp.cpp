@@ -9,9 +9,11 @@
 #include "windows/textwin.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPointer>
 #include <QPrinter>
 #include <QSettings>
 #include <QSplashScreen>
@@ -19,7 +21,7 @@
 QString gLastOpenDir;
 
 namespace {
-const char* const kDefaultHelpUrl = "https://pellamor.example.org/help";
+const char* const kHelpPageName = "pellamor-help.html";
 }
 
 void InitProgramState()
@@ -73,7 +75,8 @@ QString runtimeImagePath(const QString& name)
 void PMApp::makeSplash()
 {
     const QPixmap picture(runtimeImagePath(QStringLiteral("SplashWin.png")));
-    splash = new QSplashScreen(picture);
+    // Shown at start-up and as the About box, the picture stays above the windows.
+    splash = new QSplashScreen(picture, Qt::WindowStaysOnTopHint);
     splash->setAttribute(Qt::WA_QuitOnClose, false);
 }
 
@@ -184,12 +187,32 @@ void PMApp::preferences()
         w->applyPreferences();
 }
 
+QString helpPagePath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kHelpPageName));
+}
+
 void PMApp::help()
 {
-    // The address is a setting so that a site can point it at its own copy.
+    // The page ships beside the program; the address is a setting so that a
+    // site can point it at its own copy.
     QSettings settings;
-    const QString address = settings.value(QStringLiteral("HelpUrl"), QLatin1String(kDefaultHelpUrl)).toString();
-    prompts()->openUrl(QUrl(address));
+    const QString address = settings.value(QStringLiteral("HelpUrl")).toString();
+    const QUrl url = address.isEmpty() ? QUrl::fromLocalFile(helpPagePath()) : QUrl::fromUserInput(address);
+    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+    // The launcher may fail only later: the box then still belongs to the
+    // window that asked, so that it comes up above it.
+    const QPointer<QWidget> asking = QApplication::activeWindow();
+    const auto cannotOpen = [shown, asking] {
+        informationBox(asking, tr("Pellamor"),
+                       tr("The help page could not be opened. You can read it in a web browser:\n%1")
+                           .arg(shown));
+    };
+    if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) {
+        cannotOpen();
+        return;
+    }
+    prompts()->openUrl(url, cannotOpen);
 }
 
 void PMApp::about()

@@ -56,4 +56,7 @@ DocKind documentKindForFile(const QString& path);
 // directory first, then beside the program. Returns the path to read.
 QString runtimeImagePath(const QString& name);
 
+// The help page shipped beside the program.
+QString helpPagePath();
+
 #endif

@@ -2,6 +2,7 @@
 
 #include "documents/textdoc.h"
 #include "framework/busy.h"
+#include "framework/placement.h"
 #include "framework/prompts.h"
 #include "framework/velkapp.h"
 #include "windows/pictwin.h"
@@ -92,12 +93,12 @@ void PictDoc::newPicture(const QString& title, int width, int height, bool track
     const int w = qMin(width, r.right() - r.left());
     const int h = qMin(height, r.bottom() - r.top());
     win->setWindowTitle(title);
-    win->move(r.left(), r.top());
     // The window's height holds the menu bar and the scroll view's frame as
     // well; they are added so that the whole picture shows without scrolling.
     const int frame = 2 * win->mScrollView->frameWidth();
     win->resize(w + 2, h + win->statusBar()->sizeHint().height()
                            + win->menuBar()->sizeHint().height() + frame);
+    placeFrameAt(win, r.topLeft());
     win->raise();
     win->activateWindow();
     win->show();

@@ -1,6 +1,7 @@
 #include "documents/progress.h"
 
 #include "framework/clock.h"
+#include "framework/placement.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -72,6 +73,7 @@ Progress::Progress(const QString& caption, bool cancellable, qint64 totalSteps)
         gProgressDialog->setAutoClose(false);
         gProgressDialog->setAutoReset(false);
         gProgressDialog->setWindowTitle(caption);
+        fitCaption(gProgressDialog);
         gProgressDialog->setValue(0);
         nested = false;
     } else {

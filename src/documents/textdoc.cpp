@@ -3,6 +3,7 @@
 #include "documents/tokendoc.h"
 #include "engine/cells.h"
 #include "framework/busy.h"
+#include "framework/placement.h"
 #include "framework/prompts.h"
 #include "framework/textutil.h"
 #include "framework/velkapp.h"
@@ -10,10 +11,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QSaveFile>
-#include <QScreen>
 #include <QTextBlock>
 
 VelkDoc* gDoc[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -26,12 +25,6 @@ const char* const kExtensions[] = {".tkn", ".cnd", ".cel", ".res"};
 QString trDoc(const char* text)
 {
     return QCoreApplication::translate("TextDoc", text);
-}
-
-QRect availableArea()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 QPlainTextEdit* editorOf(TextDoc* doc)
@@ -56,8 +49,7 @@ TextDoc::TextDoc(const QString& fileName, const QRect& geometry)
     textWin()->setText(content);
     textWin()->applyPreferences();
     setModified(false);
-    window->move(geometry.topLeft());
-    window->resize(geometry.size());
+    placeFrame(window, geometry);
 }
 
 TextDoc::~TextDoc() = default;
@@ -356,12 +348,9 @@ void tilePictureAndResults()
         return;
     QWidget* picture = gDoc[pict]->window;
     QWidget* results = gDoc[rslt] ? gDoc[rslt]->window : nullptr;
-    const TiledFrames t = tiledFrames(availableArea(), picture->frameGeometry(),
-                                      results ? results->frameGeometry() : QRect());
-    picture->move(t.picture.topLeft());
-    picture->resize(t.picture.size());
-    if (results) {
-        results->move(t.results.topLeft());
-        results->resize(t.results.size());
-    }
+    const TiledFrames t = tiledFrames(availableArea(), frameRect(picture),
+                                      results ? frameRect(results) : QRect());
+    placeFrame(picture, t.picture);
+    if (results)
+        placeFrame(results, t.results);
 }

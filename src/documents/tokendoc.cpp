@@ -4,6 +4,7 @@
 #include "documents/docwriter.h"
 #include "engine/cells.h"
 #include "engine/factorspec.h"
+#include "framework/placement.h"
 #include "framework/prompts.h"
 #include "framework/textutil.h"
 #include "windows/textwin.h"
@@ -43,14 +44,11 @@ TokenDoc::TokenDoc(const QString& fileName)
     while (gFactorSpecs.size() < kMinGroups)
         gFactorSpecs.append(placeholderSpec());
     textWin()->addCursorPosLabel();
-    const QRect r = defaultGeometry(tokn);
-    textWin()->move(r.topLeft());
-    textWin()->resize(r.size());
+    placeFrame(textWin(), defaultGeometry(tokn));
 
     specifyDlg = new SpecifyDlg;
     gSpecifyDlg = specifyDlg;
-    const QRect frame = textWin()->frameGeometry();
-    specifyDlg->move(frame.left(), frame.bottom());
+    placeFrameAt(specifyDlg, placeBelow(frameRect(textWin()), frameRect(specifyDlg).size(), availableArea()));
     specifyDlg->show();
 }
 

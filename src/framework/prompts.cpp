@@ -1,5 +1,7 @@
 #include "framework/prompts.h"
 
+#include "framework/placement.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -7,7 +9,9 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 
@@ -20,6 +24,18 @@ QMessageBox::Icon boxIcon(Prompts::Icon icon)
     case Prompts::Information: break;
     }
     return QMessageBox::Information;
+}
+
+// An input dialog as the toolkit's own getText and getInt run it, but wide
+// enough for its caption.
+bool runInput(QInputDialog* dialog, const QString& caption, const QString& label)
+{
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText(label);
+    if (!dialog->parentWidget())
+        dialog->setAttribute(Qt::WA_QuitOnClose, false);
+    fitCaption(dialog);
+    return dialog->exec() == QDialog::Accepted;
 }
 
 // The toolkit's own dialogs.
@@ -51,13 +67,27 @@ public:
     QString getText(QWidget* parent, const QString& caption, const QString& label,
                     const QString& initial, bool* ok) override
     {
-        return QInputDialog::getText(parent, caption, label, QLineEdit::Normal, initial, ok);
+        QInputDialog dialog(parent);
+        dialog.setInputMode(QInputDialog::TextInput);
+        dialog.setTextValue(initial);
+        const bool accepted = runInput(&dialog, caption, label);
+        if (ok)
+            *ok = accepted;
+        return accepted ? dialog.textValue() : QString();
     }
 
     int getInt(QWidget* parent, const QString& caption, const QString& label, int value,
                int minimum, int maximum, int step, bool* ok) override
     {
-        return QInputDialog::getInt(parent, caption, label, value, minimum, maximum, step, ok);
+        QInputDialog dialog(parent);
+        dialog.setInputMode(QInputDialog::IntInput);
+        dialog.setIntRange(minimum, maximum);
+        dialog.setIntValue(value);
+        dialog.setIntStep(step);
+        const bool accepted = runInput(&dialog, caption, label);
+        if (ok)
+            *ok = accepted;
+        return accepted ? dialog.intValue() : value;
     }
 
     QString getOpenFileName(QWidget* parent, const QString& dir, const QString& filter) override
@@ -92,9 +122,35 @@ public:
         QApplication::beep();
     }
 
-    void openUrl(const QUrl& url) override
+    void openUrl(const QUrl& url, const std::function<void()>& failed) override
     {
-        QDesktopServices::openUrl(url);
+        // The desktop's launcher tells by its exit status whether anything
+        // could show the page; its complaints stay off the terminal.
+        const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (launcher.isEmpty()) {
+            if (!QDesktopServices::openUrl(url))
+                failed();
+            return;
+        }
+        // Not owned: a launcher that stays with the browser it started must
+        // not be killed when the program ends.
+        auto* process = new QProcess;
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, failed](int code, QProcess::ExitStatus status) {
+                             if (status != QProcess::NormalExit || code != 0)
+                                 failed();
+                             process->deleteLater();
+                         });
+        QObject::connect(process, &QProcess::errorOccurred, process,
+                         [process, failed](QProcess::ProcessError error) {
+                             if (error != QProcess::FailedToStart)
+                                 return;
+                             failed();
+                             process->deleteLater();
+                         });
+        process->start(launcher, {url.toString(QUrl::FullyEncoded)});
     }
 };
 

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QDialog;
 class QPrinter;
 class QWidget;
@@ -35,7 +37,9 @@ public:
     // Runs one of our own modal dialogs; returns QDialog::Accepted or Rejected.
     virtual int execDialog(QDialog* dialog) = 0;
     virtual void beep() = 0;
-    virtual void openUrl(const QUrl& url) = 0;
+    // Hands the address to the desktop to show; failed runs, possibly later,
+    // when nothing could show it.
+    virtual void openUrl(const QUrl& url, const std::function<void()>& failed) = 0;
 };
 
 Prompts* prompts();

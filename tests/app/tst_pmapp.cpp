@@ -10,7 +10,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QUrl>
 #include <QSplashScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -376,7 +380,7 @@ private slots:
         QVERIFY(app()->lastWindowClosedConnected() == false);
     }
 
-    void noticesAndHelp()
+    void notImplementedNotice()
     {
         ScriptedPrompts& sp = scriptedPrompts();
         TextWin* w = newSavedDocument(cond)->textWin();
@@ -385,11 +389,71 @@ private slots:
         QCOMPARE(sp.last().caption, QStringLiteral("Sorry"));
         QCOMPARE(sp.last().text, QStringLiteral("\"Save As...\" not implemented."));
         QCOMPARE(sp.last().buttons, QStringList{QStringLiteral("OK")});
+    }
 
+    void helpPage_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("pageShipped");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("opened");  // empty: nothing handed over
+        QTest::addColumn<QString>("shownPath"); // empty: no message
+
+        const QString page = helpPagePath();
+        const QString pageUrl = QUrl::fromLocalFile(page).toString();
+        QTest::newRow("our page") << QString() << true << true << pageUrl << QString();
+        QTest::newRow("our page, nothing can show it") << QString() << true << false << pageUrl << page;
+        QTest::newRow("our page missing") << QString() << false << true << QString() << page;
+        QTest::newRow("setting overrides") << "https://help.example.org/pellamor" << false << true
+                                           << "https://help.example.org/pellamor" << QString();
+        QTest::newRow("setting, nothing can show it") << "https://help.example.org/pellamor" << true << false
+                                                      << "https://help.example.org/pellamor"
+                                                      << "https://help.example.org/pellamor";
+    }
+    void helpPage()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, pageShipped);
+        QFETCH(bool, opens);
+        QFETCH(QString, opened);
+        QFETCH(QString, shownPath);
+
+        // The test programs are not the program: put a page beside them as the build does beside it.
+        const QString page = helpPagePath();
+        QVERIFY(!QFileInfo::exists(page) || QFile::remove(page));
+        auto removePage = qScopeGuard([page] { QFile::remove(page); });
+        if (pageShipped)
+            QVERIFY(writeBytes(page, "<html></html>"));
+        QSettings settings;
+        if (setting.isEmpty())
+            settings.remove(QStringLiteral("HelpUrl"));
+        else
+            settings.setValue(QStringLiteral("HelpUrl"), setting);
+        auto clearSetting = qScopeGuard([] { QSettings().remove(QStringLiteral("HelpUrl")); });
+
+        ScriptedPrompts& sp = scriptedPrompts();
+        sp.urlOpens = opens;
+        auto restore = qScopeGuard([&sp] { sp.urlOpens = true; });
+        if (!shownPath.isEmpty())
+            sp.answerButton(QStringLiteral("OK"));
         app()->help();
-        QCOMPARE(sp.urls.size(), 1);
-        QVERIFY(sp.urls.first().isValid());
-        QVERIFY(!sp.urls.first().isRelative());
+
+        QCOMPARE(sp.urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+        if (shownPath.isEmpty()) {
+            QVERIFY(sp.records.isEmpty());
+        } else {
+            QCOMPARE(sp.records.size(), 1);
+            QCOMPARE(sp.last().caption, QStringLiteral("Pellamor"));
+            QVERIFY2(sp.last().text.endsWith(QLatin1Char('\n') + shownPath), qPrintable(sp.last().text));
+        }
+    }
+
+    void splashStaysOnTop()
+    {
+        if (!app()->splash)
+            app()->makeSplash();
+        QVERIFY(app()->splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app()->splash->windowFlags().testFlag(Qt::FramelessWindowHint));
     }
 
     void busyEngineRefuses_data()

@@ -46,6 +46,7 @@ public:
     QList<PromptRecord> records;
     int beeps = 0;
     QList<QUrl> urls;
+    bool urlOpens = true;  // false: nothing can show an address
 
     int message(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                 const QStringList& buttons, int defaultIndex, int escapeIndex) override;
@@ -58,7 +59,12 @@ public:
     bool printDialog(QPrinter* printer, QWidget* parent) override;
     int execDialog(QDialog* dialog) override;
     void beep() override { ++beeps; }
-    void openUrl(const QUrl& url) override { urls.append(url); }
+    void openUrl(const QUrl& url, const std::function<void()>& failed) override
+    {
+        urls.append(url);
+        if (!urlOpens)
+            failed();
+    }
 
 private:
     struct Answer

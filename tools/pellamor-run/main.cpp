@@ -138,7 +138,7 @@ public:
     }
 
     void beep() override { printErr(QStringLiteral("(beep)")); }
-    void openUrl(const QUrl&) override {}
+    void openUrl(const QUrl&, const std::function<void()>&) override {}
 
 private:
     const Options& mOptions;

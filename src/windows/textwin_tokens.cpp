@@ -31,6 +31,12 @@ void TextWin::checkTokens()
 {
     if (refuseWhileBusy())
         return;
+    // The check itself ends without a word when there is nothing to check.
+    if (!gDoc[tokn]) {
+        gTokensChecked = false;
+        showMessage(tr("This command requires a token file."));
+        return;
+    }
     EngineBusy busy;
     gTokensChecked = CheckTokenFile();
 }

@@ -3,6 +3,7 @@
 #include "testmain.h"
 
 #include "documents/pictdoc.h"
+#include "documents/tokendoc.h"
 #include "engine/cells.h"
 #include "windows/pictwin.h"
 #include "windows/textwin.h"
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 
 namespace {
 
@@ -135,6 +137,52 @@ const QStringList kHelp{
     "  &About Pellamor|About Pellamor...|",
 };
 
+// What an entry of the Tokens or Cells menu ends in when nothing but the
+// results document is open.
+struct Outcome
+{
+    const char* action;
+    const char* kind; // message, question, input, beep, dialog, report, document, flag, disabled
+    const char* text; // the prompt's text, the dialog's class, the report's or
+                      // document's mark, or the flag
+};
+
+const Outcome kNothingOpen[] = {
+    {"mGenerateFactorSpecsAction", "question",
+     "Generate factor specifications by scanning tokens?\n\n"
+     "(These will replace the current factor specifications.)"},
+    {"mShowFactorSpecsAction", "report", "GROUPS & FACTORS"},
+    {"mShowFactorDialogAction", "beep", ""},
+    {"mSetFillCharacterAction", "input", "Character:"},
+    {"mCheckTokensAction", "message", "This command requires a token file."},
+    {"mNoRecodeAction", "document", "; Identity recode:  All groups included as is."},
+    {"mRecodeSetupAction", "message", "Invalid group #1:  There are less than two factors."},
+    {"mRecodeToNewTokenFileAction", "message",
+     "This command requires a condition file as well as a token file."},
+    {"mFindAction", "dialog", "FindDlg"},
+    {"mCrossRefFindAction", "dialog", "CrossRefFindDlg"},
+    {"mFindNextAction", "beep", ""},
+    {"mLoadCellsToMemoryAction", "message",
+     "You must open a token and a condition file, OR a cell file."},
+    {"mShowCellsInMemoryAction", "message",
+     "There are currently no cells in memory. Cells may be loaded either directly from a cell "
+     "file, OR by processing a token file with a condition file."},
+    {"mShowApplicationValuesAction", "message", "No application values have been specified yet."},
+    {"mCrossTabulationAction", "message", "There are no cells!"},
+    {"mVariableRuleAnalysisAction", "disabled", ""},
+    {"mBinomialUpAndDownAction", "message", "There are no cells!"},
+    {"mBinomialOneLevelAction", "message", "There are no cells!"},
+    {"mMultinomialAction", "message", "Multinomial case not yet implemented"},
+    {"mOptionsAction", "disabled", ""},
+    {"mCentreFactorsAction", "flag", "gCentreFactors"},
+    {"mShowModelFitAction", "flag", "gShowModelFit"},
+};
+
+bool& flagNamed(const QString& name)
+{
+    return name == QLatin1String("gCentreFactors") ? gCentreFactors : gShowModelFit;
+}
+
 } // namespace
 
 class TestMenus : public QObject
@@ -151,6 +199,9 @@ private slots:
     void cleanup()
     {
         QVERIFY(scriptedPrompts().allAnswered());
+        // Without a token document nothing else takes the search dialog away.
+        delete gFindDlg;
+        gFindDlg = nullptr;
         closeAllDocuments();
     }
 
@@ -208,6 +259,95 @@ private slots:
         // Opening the menus leaves the options as they were.
         QCOMPARE(gCentreFactors, centreFactors);
         QCOMPARE(gShowModelFit, showModelFit);
+    }
+
+    void nothingOpenCoversBothMenus()
+    {
+        TextWin* w = newSavedDocument(rslt)->textWin();
+        QStringList entries;
+        for (QMenu* m : {w->mTokensMenu, w->mCellsMenu}) {
+            for (const QAction* a : m->actions()) {
+                if (!a->isSeparator())
+                    entries << a->objectName();
+            }
+        }
+        QStringList table;
+        for (const Outcome& o : kNothingOpen)
+            table << QLatin1String(o.action);
+        QCOMPARE(table, entries);
+    }
+
+    void entryWithNothingOpen_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        for (const Outcome& o : kNothingOpen)
+            QTest::newRow(o.action) << o.action << o.kind << o.text;
+    }
+
+    void entryWithNothingOpen()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+
+        TextWin* w = newSavedDocument(rslt, QStringLiteral("earlier report\n"))->textWin();
+        QAction* entry = w->findChild<QAction*>(action, Qt::FindDirectChildrenOnly);
+        QVERIFY(entry);
+        ScriptedPrompts& sp = scriptedPrompts();
+        if (kind == QLatin1String("message"))
+            sp.answerButton(PromptButton::ok());
+        else if (kind == QLatin1String("question"))
+            sp.answerButton(PromptButton::cancel());
+        else if (kind == QLatin1String("input"))
+            sp.answerText(QString(), false);
+
+        entry->trigger();
+
+        for (const PromptRecord& r : sp.records) {
+            QVERIFY2(r.caption != QLatin1String("Sorry") && !r.text.endsWith(QLatin1String(" not implemented.")),
+                     qPrintable(r.text));
+        }
+        const QString results = resultsText();
+        if (kind == QLatin1String("message") || kind == QLatin1String("question")
+            || kind == QLatin1String("input")) {
+            QCOMPARE(sp.records.size(), 1);
+            const PromptRecord r = sp.records.first();
+            QCOMPARE(r.text, text);
+            QCOMPARE(r.kind, kind == QLatin1String("input") ? QStringLiteral("text") : QStringLiteral("message"));
+            if (kind == QLatin1String("question"))
+                QCOMPARE(r.icon, Prompts::Question);
+            QCOMPARE(sp.beeps, 0);
+        } else {
+            QVERIFY2(sp.records.isEmpty(), qPrintable(sp.last().text));
+        }
+        if (kind == QLatin1String("beep"))
+            QCOMPARE(sp.beeps, 1);
+        if (kind == QLatin1String("dialog")) {
+            QVERIFY(gFindDlg);
+            QCOMPARE(gFindDlg->metaObject()->className(), text);
+            QVERIFY(gFindDlg->isVisible());
+        } else {
+            QVERIFY(!gFindDlg);
+        }
+        // Only a report adds to the results, and only a new recoding makes a document.
+        QCOMPARE(results.startsWith(QLatin1String("earlier report\n")), true);
+        QCOMPARE(!text.isEmpty() && results.contains(text), kind == QLatin1String("report"));
+        QCOMPARE(bool(gDoc[cond]), kind == QLatin1String("document"));
+        if (gDoc[cond])
+            QVERIFY(textDoc(cond)->text().contains(text));
+        QVERIFY(!gDoc[tokn] && !gDoc[sell]);
+
+        if (kind == QLatin1String("flag")) {
+            QVERIFY(flagNamed(text));
+            QVERIFY(entry->isChecked());
+            entry->trigger();
+            QVERIFY(!flagNamed(text));
+        } else {
+            QVERIFY(!gCentreFactors && !gShowModelFit);
+        }
+        QCOMPARE(entry->isEnabled(), kind != QLatin1String("disabled"));
     }
 };
 

@@ -556,9 +556,3 @@ void TextWin::applyPreferences()
     mTextArea->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QString(8, QLatin1Char(' '))));
     mTextArea->viewport()->update();
 }
-
-void TextWin::notYetAvailable()
-{
-    if (PMApp* app = PMApp::instance())
-        app->notImplemented(qobject_cast<QAction*>(sender()));
-}

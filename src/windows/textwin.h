@@ -140,8 +140,6 @@ private:
     void init();
     void destroy();
     void runBinomial(bool stepping);
-    // Reports a command that this build does not carry yet.
-    void notYetAvailable();
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "dialogs/preferencesdlg.h"
 
+#include "framework/placement.h"
 #include "framework/prompts.h"
 
 #include <QCheckBox>
@@ -92,9 +93,8 @@ PreferencesDlg::PreferencesDlg(QWidget* parent, const char* name, bool modal, Qt
     layout->addLayout(buttons);
 
     languageChange();
-    // Wide enough that the window manager shows the whole caption beside its
-    // title-bar buttons.
-    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
+    // Its contents are narrower than its caption.
+    fitCaption(this);
     connect(mOKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(mCancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QProgressDialog>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -59,13 +60,36 @@ int shown(qint64 steps)
     return int(qBound<qint64>(0, steps, gProgressTotal) / gStepsPerShown);
 }
 
+// The toolkit shows a progress dialog by itself once its operation has run for
+// a while. When that moment falls inside a message box that the operation
+// opened, the modal progress dialog would cover the box and block its OK, so
+// the dialog waits until no other modal window is up.
+class DeferringProgressDialog : public QProgressDialog
+{
+public:
+    using QProgressDialog::QProgressDialog;
+
+    void setVisible(bool visible) override
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (visible && modal && modal != this) {
+            QTimer::singleShot(kDisplayInterval, this, [this] {
+                if (!isVisible())
+                    setVisible(true);
+            });
+            return;
+        }
+        QProgressDialog::setVisible(visible);
+    }
+};
+
 } // namespace
 
 Progress::Progress(const QString& caption, bool cancellable, qint64 totalSteps)
 {
     setTotal(totalSteps);
     if (!gProgressDialog) {
-        gProgressDialog = new QProgressDialog(QString(), cancellable ? gCancelText : QString(), 0,
+        gProgressDialog = new DeferringProgressDialog(QString(), cancellable ? gCancelText : QString(), 0,
                                               shownMaximum());
         gProgressDialog->setWindowModality(Qt::ApplicationModal);
         gProgressDialog->setAttribute(Qt::WA_QuitOnClose, false);

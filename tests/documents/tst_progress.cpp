@@ -3,6 +3,8 @@
 #include "documents/progress.h"
 #include "framework/clock.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -200,6 +202,22 @@ private slots:
         }
         // ... but a loop that keeps going gives the events their turn soon.
         QVERIFY(ran);
+    }
+
+    void waitsWhileTheOperationShowsABox()
+    {
+        Progress p(QStringLiteral("Checking"), true, 10);
+        // Stands in for a message box that the operation has opened.
+        QDialog box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        QTRY_COMPARE(QApplication::activeModalWidget(), &box);
+        // The moment the toolkit shows a slow operation's dialog by itself.
+        gProgressDialog->setMinimumDuration(0);
+        QTest::qWait(100);
+        QVERIFY(!gProgressDialog->isVisible());
+        box.close();
+        QTRY_VERIFY(gProgressDialog->isVisible());
     }
 
     void roundToNearest_data()

@@ -358,22 +358,15 @@ int RecodeDlg::selectedGroupCount()
 int RecodeDlg::selectedGroupCount(bool& factorSelected)
 {
     factorSelected = false;
-    const QItemSelectionModel* selection = mOriginals->selectionModel();
     int count = 0;
     for (int r = 0; r < mOriginals->rowCount(); ++r) {
-        bool rowSelected = false;
-        for (int c = 0; c < mOriginals->columnCount(); ++c) {
-            if (!selection->isSelected(mOriginals->model()->index(r, c)))
-                continue;
-            rowSelected = true;
-            if (!factorAt(mOriginals, r, c).isNull())
-                factorSelected = true;
-        }
-        if (rowSelected) {
-            ++count;
-            if (count > 1 && factorSelected)
-                break;
-        }
+        if (!rowHasSelection(r))
+            continue;
+        // Any selected cell counts, an empty one too: Exclude then passes
+        // over the rows whose selected cell names no factor.
+        factorSelected = true;
+        if (++count > 1)
+            break;
     }
     return count;
 }

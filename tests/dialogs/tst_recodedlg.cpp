@@ -321,7 +321,7 @@ private slots:
         QTest::newRow("two groups") << "2:y +3:p" << "copy and or";
         QTest::newRow("a click picks one factor per group") << "2:y +2:z" << "copy recode";
         QTest::newRow("exclude once a group is in the list") << "1:a copy 2:y" << "copy excl recode remove";
-        QTest::newRow("an empty cell is no factor") << "1:a copy @3,2" << "copy recode remove";
+        QTest::newRow("an empty cell is selected too") << "1:a copy @3,2" << "copy excl recode remove";
         QTest::newRow("nothing selected after Remove")
             << "1:a copy 2:y copy row:0 remove" << "copy excl recode";
         QTest::newRow("a finished row is selected") << "2:y recode type:abc" << "copy recode remove";
@@ -395,6 +395,8 @@ private slots:
             << "1:a copy @3,2 +2:z excl"
             << "Tokens containing \"z\" in column 2 will be excluded when recoding."
             << "(1 (NIL (COL 2 z)))\n" << "abc";
+        QTest::newRow("only an empty cell: a beep, nothing excluded")
+            << "1:a copy @3,2 excl" << "" << "(1)\n" << "abc";
     }
 
     void excludeHints()

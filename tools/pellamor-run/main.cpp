@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -207,18 +208,25 @@ Options parseArguments(const QStringList& args)
     return options;
 }
 
+// The processor time beside the wall time tells a slow phase from a busy machine.
 class PhaseTimer
 {
 public:
-    explicit PhaseTimer(const char* name) : mName(name), mStart(monotonicMs()) {}
+    explicit PhaseTimer(const char* name)
+        : mName(name), mStart(monotonicMs()), mCpuStart(std::clock())
+    {
+    }
     ~PhaseTimer()
     {
-        std::fprintf(stderr, "%s: %.3f s\n", mName, (monotonicMs() - mStart) / 1000.0);
+        std::fprintf(stderr, "%s: %.3f s (processor %.3f s)\n", mName,
+                     (monotonicMs() - mStart) / 1000.0,
+                     double(std::clock() - mCpuStart) / CLOCKS_PER_SEC);
     }
 
 private:
     const char* mName;
     qint64 mStart;
+    std::clock_t mCpuStart;
 };
 
 void openAs(PMApp& app, const QString& path, DocKind kind, const char* what)
@@ -226,6 +234,9 @@ void openAs(PMApp& app, const QString& path, DocKind kind, const char* what)
     if (documentKindForFile(path) != kind)
         usage(QStringLiteral("%1 is no %2 file").arg(path, QLatin1String(what)));
     app.openDocument(path);
+    // What the toolkit does once the event loop runs again (laying out and
+    // painting the new window) belongs to opening.
+    QCoreApplication::processEvents();
     if (!gDoc[kind])
         stopRun(QStringLiteral("pellamor-run: could not open ") + path);
 }

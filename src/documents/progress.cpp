@@ -26,18 +26,20 @@ qint64 gProgressTotal = 0;
 qint64 gStepsPerShown = 1;
 qint64 gLastEventPass = -kEventInterval;
 
-void letEventsRun()
+// Returns the time afterwards, read again only when events ran: a step over
+// a million tokens reads the clock once.
+qint64 letEventsRun()
 {
     const qint64 now = monotonicMs();
     if (now - gLastEventPass < kEventInterval && now >= gLastEventPass)
-        return;
+        return now;
     gLastEventPass = now;
     QApplication::processEvents();
+    return monotonicMs();
 }
 
-bool displayDue()
+bool displayDue(qint64 now)
 {
-    const qint64 now = monotonicMs();
     if (now - gDisplayStart < kDisplayInterval)
         return false;
     gDisplayStart = now;
@@ -120,21 +122,26 @@ Progress::~Progress()
 
 void Progress::step()
 {
-    letEventsRun();
+    const qint64 now = letEventsRun();
     if (!gProgressDialog)
         return;
     ++gProgressCount;
-    if (displayDue())
+    if (displayDue(now))
         gProgressDialog->setValue(shown(gProgressCount));
 }
 
 void Progress::updateLabel(const QString& text)
 {
-    letEventsRun();
+    const qint64 now = letEventsRun();
     if (!gProgressDialog)
         return;
-    if (displayDue())
+    if (displayDue(now))
         gProgressDialog->setLabelText(text);
+}
+
+bool Progress::labelDue()
+{
+    return gProgressDialog && monotonicMs() - gDisplayStart >= kDisplayInterval;
 }
 
 void Progress::setLabel(const QString& text)

@@ -24,6 +24,9 @@ public:
 
     static void step();
     static void updateLabel(const QString& text);
+    // True when updateLabel would show a label now: a loop builds its label
+    // text only then, instead of once per step for the throttle to drop.
+    static bool labelDue();
     static void setLabel(const QString& text);
     static void setFraction(double x);
     static bool wasCancelled();

@@ -1,5 +1,6 @@
 #include "documents/textdoc.h"
 
+#include "documents/progress.h"
 #include "documents/tokendoc.h"
 #include "engine/cells.h"
 #include "framework/busy.h"
@@ -14,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTextBlock>
+
+#include <algorithm>
 
 VelkDoc* gDoc[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 int gImportMode = importCurrent;
@@ -40,13 +43,16 @@ TextDoc::TextDoc(const QString& fileName)
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!fileName.isEmpty())
         setFileName(fileName);
+    connect(editorOf(this)->document(), &QTextDocument::contentsChange, this, [this] {
+        mText = QString();
+        mTextKnown = false;
+    });
 }
 
 TextDoc::TextDoc(const QString& fileName, const QRect& geometry)
     : TextDoc(fileName)
 {
-    const QString content = readFile();
-    textWin()->setText(content);
+    loadFileText();
     textWin()->applyPreferences();
     setModified(false);
     placeFrame(window, geometry);
@@ -93,6 +99,70 @@ void TextDoc::warnAboutLosses(const QString& text, bool validUtf8)
     }
 }
 
+namespace {
+
+// The end of the piece of text that begins at start: just after the first
+// line feed past the piece size, or the end of the text.
+qsizetype pieceEnd(const QString& text, qsizetype start)
+{
+    const qsizetype kPiece = 1 << 16;
+    if (text.size() - start <= kPiece)
+        return text.size();
+    const qsizetype feed = text.indexOf(QLatin1Char('\n'), start + kPiece);
+    return feed < 0 ? text.size() : feed + 1;
+}
+
+} // namespace
+
+void TextDoc::loadFileText()
+{
+    if (fileName().isEmpty() || QFileInfo(fileName()).size() < kLargeFileBytes) {
+        setText(readFile());
+        return;
+    }
+    // Nothing may open, close or read documents while this one is half made.
+    EngineBusy busy;
+    Progress reading(tr("Opening file..."), false, 0);
+    const QString text = readFile();
+    int pieces = 0;
+    for (qsizetype at = 0; at < text.size(); at = pieceEnd(text, at))
+        ++pieces;
+    Progress handing(QFileInfo(fileName()).fileName(), false, pieces);
+
+    // The first piece replaces the editor's content as a whole text would;
+    // the others are added at the end, with nothing to undo afterwards.
+    QPlainTextEdit* editor = editorOf(this);
+    qsizetype end = pieceEnd(text, 0);
+    editor->setPlainText(text.left(end));
+    Progress::step();
+    editor->setUndoRedoEnabled(false);
+    QTextCursor cursor(editor->document());
+    cursor.movePosition(QTextCursor::End);
+    while (end < text.size()) {
+        const qsizetype start = end;
+        end = pieceEnd(text, start);
+        cursor.insertText(text.mid(start, end - start));
+        Progress::step();
+    }
+    editor->setUndoRedoEnabled(true);
+    editor->moveCursor(QTextCursor::Start);
+    rememberText(text);
+}
+
+void TextDoc::rememberText(const QString& text)
+{
+    // The editor turns these characters into line breaks; any other text
+    // it gives back as it was given.
+    const bool kept = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0
+               || c.unicode() == 0xFDD1;
+    });
+    if (!kept)
+        return;
+    mText = text;
+    mTextKnown = true;
+}
+
 QString TextDoc::readFile()
 {
     QString text;
@@ -132,12 +202,17 @@ bool TextDoc::writeFile()
 
 QString TextDoc::text()
 {
-    return textWin()->text();
+    if (!mTextKnown) {
+        mText = textWin()->text();
+        mTextKnown = true;
+    }
+    return mText;
 }
 
 void TextDoc::setText(const QString& t)
 {
     textWin()->setText(t);
+    rememberText(t);
 }
 
 void TextDoc::append(const QString& t)

@@ -10,6 +10,9 @@ class TextWin;
 
 enum DocKind { tokn = 0, cond = 1, sell = 2, rslt = 3, pict = 4, none = 5 };
 
+// From this size on, a file is opened under the progress dialog.
+const qint64 kLargeFileBytes = 1 << 20;
+
 enum ImportMode { importOmbrel = 0, importKetta = 1, importCurrent = 3 };
 
 // The current document of each kind, tokn .. pict; owns nothing.
@@ -50,6 +53,12 @@ public:
     QString outputBuffer;
 
 protected:
+    // Reads the file (readFile) and puts its text into the editor. A large
+    // file goes in piece by piece under the progress dialog, so the program
+    // never looks frozen while the editor takes a million lines.
+    void loadFileText();
+    // Remembers text as the editor's text when the editor holds it unchanged.
+    void rememberText(const QString& text);
     // Reads and decodes the file by the import mode; on failure shows the
     // "Open failed" box and returns false.
     bool readRawText(QString* text);
@@ -58,6 +67,13 @@ protected:
     // Writes text with CR LF line ends in UTF-8, replacing the file only once
     // the new content is safely on disk.
     bool writeRawText(const QString& text);
+
+private:
+    // The editor's text as text() last gave it; reading it out of the editor
+    // takes long for a million lines, and an engine command reads it again.
+    // Forgotten at every change of the editor's content.
+    QString mText;
+    bool mTextKnown = false;
 };
 
 bool closeDocument(DocKind kind);

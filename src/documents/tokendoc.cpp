@@ -38,7 +38,7 @@ QString kettaValue(const QString& line)
 TokenDoc::TokenDoc(const QString& fileName)
     : TextDoc(fileName)
 {
-    textWin()->setText(readFile());
+    loadFileText();
     textWin()->applyPreferences();
     setModified(false);
     while (gFactorSpecs.size() < kMinGroups)

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -194,16 +195,50 @@ bool Combine(Group* groupList, Cell* cellList, RunCells* run)
         return true;
     }
 
-    QHash<QString, Cell*> byKey;
-    std::vector<QString> keys;  // in order of first appearance
-    QString key(int(included.size()), QChar());
+    // A cell's key is its factor positions at the included groups, each + 1.
+    // While their product fits, the key is one number in mixed radix, hashed
+    // without building a string; beyond that (dozens of large groups) it is a
+    // string of them.
+    const size_t width = included.size();
+    bool numeric = true;
+    quint64 product = 1;
+    for (const GroupFactors& g : included) {
+        const quint64 radix = g.factors.size() + 1;
+        if (product > std::numeric_limits<quint64>::max() / radix) {
+            numeric = false;
+            break;
+        }
+        product *= radix;
+    }
+    // A small product (fewer combinations than a few times the cells) gets a
+    // plain table; a larger one a hash.
+    const bool tabled = numeric && product <= quint64(4) * quint64(qMax(gCellCount, 0)) + 4096;
+    std::vector<Cell*> byTable(tabled ? size_t(product) : 0, nullptr);
+    QHash<quint64, Cell*> byNumber;
+    QHash<QString, Cell*> byString;
+    std::vector<int> digits;     // of each combination, in order of first appearance
+    std::vector<int> cellDigits(width);
+    QString key;
     int index = 0;
     for (Cell* c = cellList; c; c = c->next, ++index) {
-        for (size_t k = 0; k < included.size(); ++k) {
+        quint64 number = 0;
+        for (size_t k = 0; k < width; ++k) {
             const int at = included[k].group->number - 1;
-            key[int(k)] = QChar(ushort(included[k].positionOf(charAt(c->code, at)) + 1));
+            cellDigits[k] = included[k].positionOf(charAt(c->code, at)) + 1;
+            number = number * (included[k].factors.size() + 1) + quint64(cellDigits[k]);
         }
-        Cell*& combined = byKey[key];
+        Cell** slot;
+        if (tabled) {
+            slot = &byTable[size_t(number)];
+        } else if (numeric) {
+            slot = &byNumber[number];
+        } else {
+            key.resize(qsizetype(width));
+            for (size_t k = 0; k < width; ++k)
+                key[qsizetype(k)] = QChar(ushort(cellDigits[k]));
+            slot = &byString[key];
+        }
+        Cell*& combined = *slot;
         if (combined) {
             combined->counts[0] += c->counts[0];
             combined->counts[1] += c->counts[1];
@@ -215,7 +250,7 @@ bool Combine(Group* groupList, Cell* cellList, RunCells* run)
             combined->next = run->head;
             run->head = combined;
             ++run->length;
-            keys.push_back(key);
+            digits.insert(digits.end(), cellDigits.begin(), cellDigits.end());
         }
         if (CancelledAt(index))
             break;
@@ -227,11 +262,11 @@ bool Combine(Group* groupList, Cell* cellList, RunCells* run)
     Cell* c = run->head;
     for (int i = 0; i < n; ++i, c = c->next)
         run->cells[i] = c;
-    for (size_t k = 0; k < included.size(); ++k) {
+    for (size_t k = 0; k < width; ++k) {
         std::vector<int>& pos = run->position[included[k].group->number - 1];
         pos.resize(n);
         for (int i = 0; i < n; ++i)
-            pos[i] = int(keys[n - 1 - i].at(int(k)).unicode()) - 1;
+            pos[i] = digits[size_t(n - 1 - i) * width + k] - 1;
     }
     return !Cancelled();
 }

@@ -13,6 +13,7 @@
 #include "framework/textutil.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -63,11 +64,11 @@ CellIndex& currentCellIndex()
 
 // A token may only be counted when no group would exceed its factor limit;
 // checked before anything is counted so the totals and the cells agree.
-bool tokenFitsGroups(const QString& code)
+bool tokenFitsGroups(QStringView code)
 {
     int walked = 0;
     for (Group* g = gGroups; g; g = g->next, ++walked) {
-        const QChar c = charAt(code, walked);
+        const QChar c = walked < code.size() ? code.at(walked) : QChar();
         if (c == gSlash || FactorIndex(c, g) >= 0)
             continue;
         if (g->factorCount >= kMaxFactors) {
@@ -78,7 +79,7 @@ bool tokenFitsGroups(const QString& code)
     return walked == gGroupCount && code.size() == gGroupCount;
 }
 
-void countIntoGroups(const QString& code, QChar value)
+void countIntoGroups(QStringView code, QChar value)
 {
     int i = 0;
     for (Group* g = gGroups; g; g = g->next, ++i) {
@@ -103,8 +104,9 @@ void countIntoGroups(const QString& code, QChar value)
 void countIntoCells(const QString& code, QChar value)
 {
     CellIndex& index = currentCellIndex();
-    if (Cell* cell = index.byCode.value(code)) {
-        CountDependent(cell->counts, value);
+    const auto found = index.byCode.constFind(code);
+    if (found != index.byCode.cend()) {
+        CountDependent(found.value()->counts, value);
         return;
     }
     Cell* cell = NewCell(code, value);
@@ -122,6 +124,56 @@ void countIntoCells(const QString& code, QChar value)
     ++gCellCount;
     index.head = gCells;
     index.count = gCellCount;
+}
+
+// Counts one recoded token, its dependent value apart from its code.
+void countToken(QChar value, const QString& code)
+{
+    if (!tokenFitsGroups(code)) {
+        showMessage(QStringLiteral("Error in Process1Token!"));
+        return;
+    }
+    CountDependent(gTotalsByValue, value);
+    countIntoGroups(code, value);
+    countIntoCells(code, value);
+}
+
+// The loop over all tokens counts a token of a known cell into the totals
+// and the cell alone; the groups' factors get their counts afterwards, from
+// the cells (countFactorsFromCells). A new cell's token goes the whole way.
+void countTokenOfLoop(QChar value, const QString& code)
+{
+    CellIndex& index = currentCellIndex();
+    const auto found = index.byCode.constFind(code);
+    if (found == index.byCode.cend()) {
+        countToken(value, code);
+        return;
+    }
+    CountDependent(gTotalsByValue, value);
+    CountDependent(found.value()->counts, value);
+}
+
+// Every token is in one cell, and a cell's code names its factors, so a
+// factor's counts are the sums of its cells' counts.
+void countFactorsFromCells()
+{
+    for (Group* g = gGroups; g; g = g->next) {
+        for (Factor* f = g->firstFactor; f; f = f->next)
+            std::fill(std::begin(f->counts), std::end(f->counts), 0);
+    }
+    for (const Cell* cell = gCells; cell; cell = cell->next) {
+        int i = 0;
+        for (Group* g = gGroups; g; g = g->next, ++i) {
+            const QChar c = charAt(cell->code, i);
+            if (c == gSlash)
+                continue;
+            Factor* f = FactorByOrdinal(FactorIndex(c, g), g);
+            if (!f)
+                continue;
+            for (int k = 0; k < kMaxAppValues; ++k)
+                f->counts[k] += cell->counts[k];
+        }
+    }
 }
 
 QString hexAddress(const void* p)
@@ -215,15 +267,7 @@ Cell* NewCell(const QString& code, QChar value)
 
 void Process1Token(QString recoded)
 {
-    const QChar value = charAt(recoded, 0);
-    const QString code = recoded.mid(1);
-    if (!tokenFitsGroups(code)) {
-        showMessage(QStringLiteral("Error in Process1Token!"));
-        return;
-    }
-    CountDependent(gTotalsByValue, value);
-    countIntoGroups(code, value);
-    countIntoCells(code, value);
+    countToken(charAt(recoded, 0), recoded.mid(1));
 }
 
 void RecodeTokensIntoCells()
@@ -231,18 +275,26 @@ void RecodeTokensIntoCells()
     TextDoc* doc = textDoc(tokn);
     if (!doc)
         return;
-    const QStringList lines = nonEmptyLines(doc->text());
-    Progress progress(QStringLiteral("Recoding tokens to create cells..."), false, lines.size());
+    // The text is read once and walked in place; the recoded token and its
+    // code go into two strings that every token reuses.
+    const QString text = doc->text();
+    Progress progress(QStringLiteral("Recoding tokens to create cells..."), false,
+                      nonEmptyLineCount(text));
+    QString recoded;
+    QString code;
     // The label text is rebuilt only when the count changes.
     QString label;
     int labelled = 0;
-    for (const QString& line : lines) {
-        if (charAt(line, 0) == QLatin1Char('(')) {
-            const QString recoded = RecodeToken(line.mid(1));
-            if (!recoded.isEmpty())
-                Process1Token(recoded);
+    forEachLine(text, [&](QStringView line, int) {
+        if (line.isEmpty())
+            return true;
+        if (line.front() == QLatin1Char('(') && RecodeTokenInto(line.mid(1), recoded)
+            && !recoded.isEmpty()) {
+            code.resize(recoded.size() - 1);
+            std::copy(recoded.cbegin() + 1, recoded.cend(), code.begin());
+            countTokenOfLoop(recoded.at(0), code);
         }
-        if (gCellCount > 0) {
+        if (gCellCount > 0 && Progress::labelDue()) {
             if (gCellCount != labelled) {
                 labelled = gCellCount;
                 label = QStringLiteral("Cell# %1").arg(gCellCount);
@@ -250,7 +302,9 @@ void RecodeTokensIntoCells()
             Progress::updateLabel(label);
         }
         Progress::step();
-    }
+        return true;
+    });
+    countFactorsFromCells();
 }
 
 void CreateCells()

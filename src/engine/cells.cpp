@@ -108,7 +108,7 @@ void ClearCells()
 
 int FactorIndex(QChar code, Group* group)
 {
-    return group->factors.left(group->factorCount).indexOf(code);
+    return int(findChar(QStringView(group->factors).left(group->factorCount), code));
 }
 
 Factor* FactorByOrdinal(int ordinal, Group* group)

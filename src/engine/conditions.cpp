@@ -18,7 +18,7 @@ int gParsedGroupCount = 0;
 
 Predicate::~Predicate() = default;
 
-bool Predicate::matches(const QString&) const
+bool Predicate::matches(QStringView) const
 {
     return true;
 }
@@ -33,7 +33,7 @@ ColPredicate::ColPredicate(int column, QChar factor)
 {
 }
 
-bool ColPredicate::matches(const QString& token) const
+bool ColPredicate::matches(QStringView token) const
 {
     return column >= 1 && column <= token.size() && token.at(column - 1) == factor;
 }
@@ -53,7 +53,7 @@ AndOrPredicate::~AndOrPredicate()
     qDeleteAll(operands);
 }
 
-bool AndOrPredicate::matches(const QString& token) const
+bool AndOrPredicate::matches(QStringView token) const
 {
     for (const Predicate* p : operands) {
         if (p->matches(token) != isAnd)
@@ -80,7 +80,7 @@ NotPredicate::~NotPredicate()
     delete operand;
 }
 
-bool NotPredicate::matches(const QString& token) const
+bool NotPredicate::matches(QStringView token) const
 {
     return !operand->matches(token);
 }

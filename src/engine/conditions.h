@@ -3,6 +3,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 class DocWriter;
@@ -18,7 +19,7 @@ public:
     Predicate(const Predicate&) = delete;
     Predicate& operator=(const Predicate&) = delete;
 
-    virtual bool matches(const QString& token) const;
+    virtual bool matches(QStringView token) const;
     virtual QString toString() const;
     virtual ~Predicate();
 };
@@ -29,7 +30,7 @@ class ColPredicate : public Predicate
 public:
     ColPredicate(int column, QChar factor);
 
-    bool matches(const QString& token) const override;
+    bool matches(QStringView token) const override;
     QString toString() const override;
 
     int column;
@@ -43,7 +44,7 @@ public:
     explicit AndOrPredicate(bool isAnd);
     ~AndOrPredicate() override;
 
-    bool matches(const QString& token) const override;
+    bool matches(QStringView token) const override;
     QString toString() const override;
 
     bool isAnd;
@@ -57,7 +58,7 @@ public:
     explicit NotPredicate(Predicate* operand);
     ~NotPredicate() override;
 
-    bool matches(const QString& token) const override;
+    bool matches(QStringView token) const override;
     QString toString() const override;
 
     Predicate* operand;

@@ -11,6 +11,9 @@
 #include "framework/textutil.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,20 +42,42 @@ private:
     int mCount;
 };
 
+QChar asciiLower(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ? QChar(c.unicode() + 32) : c;
+}
+
 bool isNil(const QString& value)
 {
-    return !differIgnoreCase(value, gNil);
+    // Lowering makes new strings; in ASCII (all but always) the letters are
+    // compared one by one, which gives the same answer.
+    const bool ascii = std::all_of(value.cbegin(), value.cend(),
+                                   [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return !differIgnoreCase(value, gNil);
+    if (value.size() != gNil.size())
+        return false;
+    for (int i = 0; i < value.size(); ++i) {
+        if (asciiLower(value.at(i)) != asciiLower(gNil.at(i)))
+            return false;
+    }
+    return true;
 }
 
 // The character a group takes from the token when none of its rules holds.
 // A column past the token's end reads as not applicable.
-QChar ownCharacter(const CondGroup* group, const QString& token)
+QChar ownCharacter(const CondGroup* group, QStringView token)
 {
     if (group->column == 0)
         return QLatin1Char(' ');
     if (group->column > token.size())
         return gSlash;
     return token.at(group->column - 1);
+}
+
+bool isSlash(const QString& value)
+{
+    return value.size() == 1 && value.at(0) == gSlash;
 }
 
 void replaceTokenDocument(const QString& caption, const QString& text,
@@ -77,28 +102,36 @@ void replaceTokenDocument(const QString& caption, const QString& text,
 QString RecodeToken(const QString& token)
 {
     QString result;
+    if (!RecodeTokenInto(token, result))
+        return QString();
+    return result;
+}
+
+bool RecodeTokenInto(QStringView token, QString& result)
+{
+    // Built in a buffer on the stack and handed over in one piece.
+    QVarLengthArray<QChar, 64> recoded;
     for (const CondGroup* g = gCondGroups; g; g = g->next) {
         const RecodeRule* rule = g->rules;
         while (rule && !(rule->condition && rule->condition->matches(token)))
             rule = rule->next;
         if (rule) {
             if (isNil(rule->value))
-                return QString();
-            if (rule->value == QString(gSlash) && result.isEmpty())
-                return QString();
-            result += rule->value;
+                return false;
+            if (isSlash(rule->value) && recoded.isEmpty())
+                return false;
+            recoded.append(rule->value.constData(), rule->value.size());
         } else {
             const QChar own = ownCharacter(g, token);
-            if (result.isEmpty() && own == gSlash)
-                return QString();
-            result += own;
+            if (recoded.isEmpty() && own == gSlash)
+                return false;
+            recoded.append(own);
         }
     }
 
+    result.setUnicode(recoded.constData(), recoded.size());
     const bool keepEveryValue = gAppValueCount <= 2 && charAt(gAppValues, 1) == QLatin1Char(' ');
-    if (!keepEveryValue && !gAppValues.contains(charAt(result, 0)))
-        return QString();
-    return result;
+    return keepEveryValue || holdsChar(gAppValues, charAt(result, 0));
 }
 
 void AppendRecodedToken(QString& text, const QString& recoded, QVector<FactorSpec>& specs,

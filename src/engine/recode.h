@@ -9,6 +9,9 @@
 // Recodes a token line without its leading "(" through gCondGroups: one
 // character per condition group, or a null string when the token is excluded.
 QString RecodeToken(const QString& token);
+// The same into result (emptied first, its room kept): false when the token
+// is excluded. Loops over many tokens reuse one result.
+bool RecodeTokenInto(QStringView token, QString& result);
 
 // Recodes the token document through the condition document into a new
 // token document with new factor specifications.

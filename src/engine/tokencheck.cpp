@@ -13,10 +13,12 @@
 #include "windows/textwin.h"
 
 #include <QMetaObject>
+#include <QPair>
 #include <QPlainTextEdit>
-#include <QStringList>
 #include <QTextDocument>
 #include <QVector>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,6 +48,30 @@ void reportBadToken(TokenDoc* doc, int column, const QString& line, int lineNumb
                         QString::number(lineNumber)));
 }
 
+// The checked text as the document gets it back: the lines that are not
+// empty, the short tokens replaced by their completed copies (in order).
+QString joinCheckedLines(QStringView text, const QVector<QPair<int, QString>>& completed)
+{
+    QString joined;
+    qsizetype extra = 0;
+    for (const auto& line : completed)
+        extra += line.second.size();
+    joined.reserve(text.size() + extra);
+    int next = 0;
+    forEachLine(text, [&](QStringView line, int number) {
+        if (line.isEmpty())
+            return true;
+        if (!joined.isEmpty())
+            joined += QLatin1Char('\n');
+        if (next < completed.size() && completed.at(next).first == number)
+            joined += completed.at(next++).second;
+        else
+            joined += line;
+        return true;
+    });
+    return joined;
+}
+
 } // namespace
 
 int CheckToken(QString& line, bool& modified)
@@ -65,7 +91,7 @@ int CheckToken(QString& line, bool& modified)
         } else if (c == gDot) {
             line[i] = gFactorSpecs.at(i - 1).defaultFactor;
             modified = true;
-        } else if (!gFactorSpecs.at(i - 1).legalFactors.contains(c)) {
+        } else if (!holdsChar(gFactorSpecs.at(i - 1).legalFactors, c)) {
             return i;
         }
     }
@@ -91,46 +117,57 @@ bool CheckTokenFile()
     if (!doc || !ValidateFactorSpecs())
         return false;
 
-    // The lines of the document, empty ones dropped, each with its number as
-    // the editor counts it.
-    QStringList lines;
-    QVector<int> lineNumbers;
-    {
-        const QStringList all = doc->text().split(QLatin1Char('\n'));
-        for (int n = 0; n < all.size(); ++n) {
-            if (!all.at(n).isEmpty()) {
-                lines.append(all.at(n));
-                lineNumbers.append(n + 1);
-            }
-        }
-    }
+    // The document's text is read once and walked in place. Each token is
+    // checked in a scratch copy; a completed token is written back into a
+    // copy of the text made at the first one, or, when it grew (a short
+    // token), kept apart. Empty lines are skipped and not counted, but the
+    // line numbers are the editor's.
+    const QString text = doc->text();
+    const int lineCount = nonEmptyLineCount(text);
+    QString edited;
+    QVector<QPair<int, QString>> completed;
+    QString token;
 
-    Progress progress(QStringLiteral("Checking tokens..."), true, lines.size());
+    Progress progress(QStringLiteral("Checking tokens..."), true, lineCount);
     gTokenCount = 0;
     bool modified = false;
-    for (int k = 0; k < lines.size(); ++k) {
-        QString& line = lines[k];
-        if (charAt(line, 0) == QLatin1Char('(')) {
+    const bool checked = forEachLine(text, [&](QStringView line, int lineNumber) {
+        if (line.isEmpty())
+            return true;
+        if (line.front() == QLatin1Char('(')) {
             ++gTokenCount;
-            const int bad = CheckToken(line, modified);
+            token.setUnicode(line.data(), line.size());
+            bool changed = false;
+            const int bad = CheckToken(token, changed);
             if (bad != 0) {
-                reportBadToken(doc, bad, line, lineNumbers.at(k));
+                reportBadToken(doc, bad, token, lineNumber);
                 return false;
             }
+            if (changed) {
+                modified = true;
+                if (token.size() != line.size()) {
+                    completed.append({lineNumber, token});
+                } else {
+                    if (edited.isNull())
+                        edited = QString(text.constData(), text.size());
+                    std::copy(token.cbegin(), token.cend(),
+                              edited.begin() + (line.data() - text.constData()));
+                }
+            }
         }
-        if (gTokenCount > 0)
+        if (gTokenCount > 0 && Progress::labelDue())
             Progress::updateLabel(QStringLiteral("Token #%1.  Line #%2.")
-                                      .arg(QString::number(gTokenCount),
-                                           QString::number(lineNumbers.at(k))));
+                                      .arg(QString::number(gTokenCount), QString::number(lineNumber)));
         Progress::step();
-        if (Progress::wasCancelled())
-            return false;
-    }
+        return !Progress::wasCancelled();
+    });
+    if (!checked)
+        return false;
 
     if (modified)
-        doc->setText(lines.join(QLatin1Char('\n')));
+        doc->setText(joinCheckedLines(edited.isNull() ? text : edited, completed));
     showMessage(QStringLiteral("Checking of tokens completed.\n%1 tokens in %2 lines.")
-                    .arg(QString::number(gTokenCount), QString::number(lines.size())));
+                    .arg(QString::number(gTokenCount), QString::number(lineCount)));
     clearCheckOnEdit(doc);
     return true;
 }

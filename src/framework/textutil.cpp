@@ -56,3 +56,14 @@ QStringList nonEmptyLines(const QString& text)
 {
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+int nonEmptyLineCount(QStringView text)
+{
+    int count = 0;
+    forEachLine(text, [&count](QStringView line, int) {
+        if (!line.isEmpty())
+            ++count;
+        return true;
+    });
+    return count;
+}

@@ -4,11 +4,28 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 // The character at position i, or the null character when i is out of range.
 inline QChar charAt(const QString& s, int i)
 {
     return (i >= 0 && i < s.size()) ? s.at(i) : QChar();
+}
+
+// The first position of c in text, or -1. A plain loop: on the few
+// characters of a factor list it is far quicker than the library's search.
+inline qsizetype findChar(QStringView text, QChar c, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+inline bool holdsChar(QStringView text, QChar c)
+{
+    return findChar(text, c) >= 0;
 }
 
 // Decodes a file's bytes by import mode (Apple Roman, Latin-1 or UTF-8, a
@@ -29,5 +46,30 @@ QString baseNameOf(const QString& fileName);
 
 // Splits at line feeds and drops empty lines.
 QStringList nonEmptyLines(const QString& text);
+
+// Walks the lines of text in place, as split at line feeds would give them:
+// fn(QStringView line, int lineNumber) for each, numbered from 1 (the empty
+// piece after a final line feed included). Stops early when fn returns false,
+// and then returns false.
+template <typename Fn>
+bool forEachLine(QStringView text, Fn&& fn)
+{
+    int number = 0;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype end = findChar(text, QLatin1Char('\n'), start);
+        const bool last = end < 0;
+        if (last)
+            end = text.size();
+        if (!fn(text.mid(start, end - start), ++number))
+            return false;
+        if (last)
+            return true;
+        start = end + 1;
+    }
+}
+
+// The number of lines that nonEmptyLines would give, without making them.
+int nonEmptyLineCount(QStringView text);
 
 #endif

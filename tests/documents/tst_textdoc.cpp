@@ -2,7 +2,9 @@
 #include "fixtures.h"
 #include "testmain.h"
 
+#include "documents/progress.h"
 #include "documents/textdoc.h"
+#include "framework/busy.h"
 #include "windows/textwin.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <memory>
@@ -161,6 +164,76 @@ private slots:
             QCOMPARE(r.icon, Prompts::Warning);
             QCOMPARE(r.caption, QStringLiteral("Pellamor"));
         }
+    }
+
+    // What text() gives is what the editor holds, also after edits and undo,
+    // whatever characters the editor turns into line breaks.
+    void textFollowsTheEditor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("final line feed") << QStringLiteral("(ab\n(cd\n");
+        QTest::newRow("blank lines, no final line feed") << QStringLiteral("\n\n(ab\n\n(cd");
+        QTest::newRow("lone CR") << QStringLiteral("(ab\r(cd");
+        QTest::newRow("paragraph separator") << QStringLiteral("(ab\u2029(cd");
+        QTest::newRow("frame marks") << QStringLiteral("a\uFDD0b\uFDD1c");
+        QTest::newRow("line separator and no-break space") << QStringLiteral("a\u2028b\u00A0c\n");
+    }
+
+    void textFollowsTheEditor()
+    {
+        QFETCH(QString, text);
+        TextDoc* doc = newConditions();
+        QPlainTextEdit* editor = doc->textWin()->mTextArea;
+        doc->setText(text);
+        QCOMPARE(doc->text(), doc->textWin()->text());
+        doc->setSelection(0, 1, 0, 1);
+        doc->insert(QStringLiteral("x\ny"));
+        QCOMPARE(doc->text(), doc->textWin()->text());
+        editor->undo();
+        QCOMPARE(doc->text(), doc->textWin()->text());
+        doc->append(QStringLiteral("z\n"));
+        QCOMPARE(doc->text(), doc->textWin()->text());
+    }
+
+    // A large file goes into the editor piece by piece under the progress
+    // dialog, with nothing else allowed to run meanwhile; the document is the
+    // same as a small file's would be.
+    void largeFileOpensUnderProgress()
+    {
+        QByteArray bytes;
+        QString expected;
+        const QByteArray line(999, 'x');
+        while (bytes.size() <= kLargeFileBytes) {
+            bytes += "(" + line + "\r\n";
+            expected += QLatin1Char('(') + QString::fromLatin1(line) + QLatin1Char('\n');
+        }
+        bytes += "(end";
+        expected += QStringLiteral("(end");
+        const QString file = path(QStringLiteral("large.cnd"));
+        QVERIFY(writeBytes(file, bytes));
+
+        bool progressShown = false;
+        bool busy = false;
+        QTimer::singleShot(0, [&] {
+            progressShown = gProgressDialog != nullptr;
+            busy = EngineBusy::active();
+        });
+        auto* doc = static_cast<TextDoc*>(loadDocument(file, cond));
+        QVERIFY(progressShown);
+        QVERIFY(busy);
+        QVERIFY(!gProgressDialog);
+        QVERIFY(!EngineBusy::active());
+
+        QCOMPARE(doc->text(), expected);
+        QCOMPARE(doc->textWin()->text(), expected);
+        QCOMPARE(doc->paragraphs(), int(expected.count(QLatin1Char('\n'))) + 1);
+        QVERIFY(!doc->isModified());
+        QVERIFY(!doc->textWin()->mTextArea->document()->isUndoAvailable());
+        int line0, column0;
+        doc->getCursorPosition(&line0, &column0);
+        QCOMPARE(line0, 0);
+        QCOMPARE(column0, 0);
     }
 
     void saveWritesExactBytes_data()

@@ -57,7 +57,7 @@ class SpyPredicate : public Predicate
 {
 public:
     SpyPredicate(bool answer, int* calls) : mAnswer(answer), mCalls(calls) {}
-    bool matches(const QString&) const override
+    bool matches(QStringView) const override
     {
         ++*mCalls;
         return mAnswer;

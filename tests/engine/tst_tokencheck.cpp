@@ -167,6 +167,40 @@ private slots:
         QVERIFY(doc->isModified());
     }
 
+    // The check walks the text in place: completed tokens of either length,
+    // blank lines, a last line without a line end and lines the editor breaks
+    // at a CR all come back as a line-by-line check would give them.
+    void checkedTextEdges_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("checked");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short and dotted tokens together")
+            << "(a\n(.yq\n(bx\n(axp" << "(a//\n(ayq\n(bx/\n(axp" << "4 tokens in 4 lines.";
+        QTest::newRow("blank lines, no final line end")
+            << "\n\n(a.p\n\n(b" << "(axp\n(b//" << "2 tokens in 2 lines.";
+        QTest::newRow("lone CR breaks the line") << "(a.\r(bxq\r\n" << "(ax/\n(bxq"
+                                                << "2 tokens in 2 lines.";
+        QTest::newRow("comments and text past the columns untouched")
+            << "; x.y\n(axp .\n(a.q" << "; x.y\n(axp .\n(axq" << "2 tokens in 3 lines.";
+        QTest::newRow("token of the parenthesis alone") << "(\n(byq\n" << "(///\n(byq"
+                                                       << "2 tokens in 2 lines.";
+    }
+
+    void checkedTextEdges()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, checked);
+        QFETCH(QString, message);
+        ScriptedPrompts& sp = scriptedPrompts();
+        TextDoc* doc = openTokens(text);
+        sp.answerButton(QStringLiteral("OK"));
+        QVERIFY(CheckTokenFile());
+        QCOMPARE(sp.last().text, QStringLiteral("Checking of tokens completed.\n") + message);
+        QCOMPARE(doc->text(), checked);
+        QCOMPARE(windowOf(doc)->text(), checked);
+    }
+
     void unchangedFileIsNotRewritten()
     {
         const QString text = QStringLiteral("(axp\n\n(byq\n");

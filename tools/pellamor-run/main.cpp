@@ -22,9 +22,9 @@
 #include "engine/cells.h"
 #include "engine/loadcells.h"
 #include "engine/tokencheck.h"
-#include "framework/clock.h"
 #include "framework/prompts.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <cstdio>
@@ -212,20 +212,16 @@ Options parseArguments(const QStringList& args)
 class PhaseTimer
 {
 public:
-    explicit PhaseTimer(const char* name)
-        : mName(name), mStart(monotonicMs()), mCpuStart(std::clock())
-    {
-    }
+    explicit PhaseTimer(const char* name) : mName(name), mCpuStart(std::clock()) { mWall.start(); }
     ~PhaseTimer()
     {
-        std::fprintf(stderr, "%s: %.3f s (processor %.3f s)\n", mName,
-                     (monotonicMs() - mStart) / 1000.0,
+        std::fprintf(stderr, "%s: %.3f s (processor %.3f s)\n", mName, mWall.nsecsElapsed() / 1e9,
                      double(std::clock() - mCpuStart) / CLOCKS_PER_SEC);
     }
 
 private:
     const char* mName;
-    qint64 mStart;
+    QElapsedTimer mWall;
     std::clock_t mCpuStart;
 };
 

@@ -1,5 +1,6 @@
 #include "app/pmapp.h"
 #include "app/startup.h"
+#include "framework/openrequests.h"
 
 #include <QSplashScreen>
 
@@ -8,12 +9,17 @@ int main(int argc, char** argv)
     PMApp app(argc, argv);
     setApplicationIdentity();
 
+    const QStringList args = QCoreApplication::arguments();
+    const QString serverName = openRequestServerName();
+    // With the program already running for this user, the file opens there.
+    if (handOverFileArgument(args, serverName))
+        return 0;
+
     app.makeSplash();
     app.splash->show();
     InitProgramState();
     app.splash->hide();
 
-    const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1)
         app.openDocument(args.at(1));
     // A file that opened no document must not leave the program without a window.
@@ -24,6 +30,9 @@ int main(int argc, char** argv)
         app.newTokens();
 
     app.connectLastWindowClosed();
+    // Later starts hand their files over to this program from now on.
+    OpenRequestServer openRequests;
+    openRequests.listen(serverName);
     const int result = app.exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;

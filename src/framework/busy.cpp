@@ -2,9 +2,22 @@
 
 #include "framework/prompts.h"
 
+#include <QCoreApplication>
+#include <QList>
+#include <QTimer>
+
 namespace {
 int gBusyDepth = 0;
 int gProgramCloseDepth = 0;
+QList<std::function<void()>> gWaitingTasks;
+
+void runWaitingTasks()
+{
+    // A task may start a command of its own (or a command may have started
+    // since this run was posted): the rest waits for that one to end.
+    while (!gWaitingTasks.isEmpty() && !EngineBusy::active())
+        gWaitingTasks.takeFirst()();
+}
 }
 
 ProgramClose::ProgramClose()
@@ -29,7 +42,10 @@ EngineBusy::EngineBusy()
 
 EngineBusy::~EngineBusy()
 {
-    --gBusyDepth;
+    // The tasks run from the event loop: the command that ends here may still
+    // use its documents after its mark is gone.
+    if (--gBusyDepth == 0 && !gWaitingTasks.isEmpty() && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), &runWaitingTasks);
 }
 
 bool EngineBusy::active()
@@ -43,4 +59,13 @@ bool refuseWhileBusy()
         return false;
     beep();
     return true;
+}
+
+void runWhenNotBusy(const std::function<void()>& task)
+{
+    if (!EngineBusy::active() && gWaitingTasks.isEmpty()) {
+        task();
+        return;
+    }
+    gWaitingTasks.append(task);
 }

@@ -1,6 +1,8 @@
 #ifndef BUSY_H
 #define BUSY_H
 
+#include <functional>
+
 // Marks an engine command as running. While one runs, events still run inside
 // its progress updates; commands that would change or free what it uses are
 // refused instead (see refuseWhileBusy).
@@ -31,5 +33,10 @@ public:
 
 // True (after a beep) when an engine command runs and the caller must not go on.
 bool refuseWhileBusy();
+
+// Runs the task now when no engine command runs; otherwise keeps it and runs
+// it from the event loop once the running commands have ended. Tasks run in
+// the order they came.
+void runWhenNotBusy(const std::function<void()>& task);
 
 #endif

@@ -32,7 +32,9 @@ QString countsLine(const Cell* cell)
     return line;
 }
 
-QString cellFileText()
+} // namespace
+
+QString CellFileText()
 {
     QString text;
     if (OneValueMode())
@@ -60,6 +62,8 @@ QString cellFileText()
         showMessage(QStringLiteral("Error in WriteCells"));
     return text;
 }
+
+namespace {
 
 bool readInt(const QString& field, int* value)
 {
@@ -185,7 +189,7 @@ QString NumberField(int value, int width)
 void WriteCells()
 {
     DocWriter writer(sell);
-    writer.write(cellFileText());
+    writer.write(CellFileText());
 }
 
 bool ReadCellHeader(const QStringList& lines, int& pos)

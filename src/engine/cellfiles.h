@@ -14,7 +14,9 @@ const int kMaxFactors = 200;
 // The value in decimal, right-aligned in at least width characters.
 QString NumberField(int value, int width);
 
-// Appends the cell-file text of the cells in memory to the cell document.
+// The cell-file text of the cells in memory.
+QString CellFileText();
+// Appends it to the cell document.
 void WriteCells();
 
 // Replaces the cells in memory by those of the cell document. On failure the

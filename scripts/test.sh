@@ -12,4 +12,4 @@ cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DPELLAMOR_SANITIZE=ON -DPELL
       -DPELLAMOR_FUZZ_BUILD_DIR="$PWD/build-fuzz"
 cmake --build build-tests -j"$(nproc)"
 cd build-tests
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-label-summary -j"$(nproc)"

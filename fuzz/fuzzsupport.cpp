@@ -59,7 +59,7 @@ public:
         return QDialog::Rejected;
     }
     void beep() override {}
-    void openUrl(const QUrl&) override {}
+    void openUrl(const QUrl&, const std::function<void()>&) override {}
 };
 
 // Platform chatter of the offscreen windows says nothing about the input.

@@ -93,8 +93,8 @@ void TextDoc::warnAboutLosses(const QString& text, bool validUtf8)
     }
     if (holdsEditorMarks(text)) {
         warningBox(window, trDoc("Pellamor"),
-                   trDoc("The file \"%1\" holds the character U+FDD0 or U+FDD1, which the editor "
-                         "cannot hold: it shows a line break in its place, and saving writes one.")
+                   trDoc("The file \"%1\" holds the character U+2029, U+FDD0 or U+FDD1, which the "
+                         "editor cannot hold: it shows a line break in its place, and saving writes one.")
                        .arg(name));
     }
 }

@@ -38,7 +38,8 @@ QString decodeFileText(const QByteArray& bytes, int importMode, bool* validUtf8 
 QByteArray encodeFileText(const QString& text);
 
 // Whether the text holds a character that the text editor takes for its own
-// frame marks (U+FDD0, U+FDD1) and would turn into a line break.
+// paragraph or frame marks (U+2029, U+FDD0, U+FDD1) and would turn into a
+// line break.
 bool holdsEditorMarks(const QString& text);
 
 // A file's name without its directory, up to its last "." (all of it without one).

@@ -127,8 +127,8 @@ private slots:
             "as \uFFFD, and saving writes that character in their place.\n"
             "Files of the older editions are read with File > Import.");
         const QString marks = QStringLiteral(
-            "The file \"odd.cnd\" holds the character U+FDD0 or U+FDD1, which the editor cannot "
-            "hold: it shows a line break in its place, and saving writes one.");
+            "The file \"odd.cnd\" holds the character U+2029, U+FDD0 or U+FDD1, which the editor "
+            "cannot hold: it shows a line break in its place, and saving writes one.");
         QTest::newRow("Latin-1 letter") << QByteArray("(caf\xE9\r\n") << int(importCurrent)
                                         << QStringList{notUtf8};
         QTest::newRow("cut sequence at the end") << QByteArray("(a\xC3") << int(importCurrent)
@@ -137,6 +137,8 @@ private slots:
                                            << QStringList{notUtf8};
         QTest::newRow("U+FDD0") << QByteArray("(NIL \xEF\xB7\x90)") << int(importCurrent)
                                 << QStringList{marks};
+        QTest::newRow("paragraph separator") << QByteArray("(ab\xE2\x80\xA9(cd") << int(importCurrent)
+                                             << QStringList{marks};
         QTest::newRow("U+FDD1 and a Latin-1 letter") << QByteArray("\xEF\xB7\x91\xE9")
                                                       << int(importCurrent)
                                                       << QStringList{notUtf8, marks};

@@ -1,8 +1,8 @@
 # The repeatable runs of the fuzz targets, as tests labelled "fuzz": each
 # replays its committed corpus, then explores a fixed number of inputs from a
 # fixed seed, so that a commit always gets the same verdict. The numbers keep
-# each run to well under a minute.
-set(PELLAMOR_FUZZ_RUNS tokenfile 35000 conditions 13000 cellfile 3500 road 1000)
+# each run to about a minute on an idle machine.
+set(PELLAMOR_FUZZ_RUNS tokenfile 210000 conditions 150000 cellfile 45000 road 6000)
 get_filename_component(fuzzBuild ${PELLAMOR_FUZZ_BUILD_DIR} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
 list(LENGTH PELLAMOR_FUZZ_RUNS count)
 math(EXPR last "${count} - 1")

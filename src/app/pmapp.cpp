@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QPointer>
 #include <QPrinter>
@@ -19,6 +20,9 @@
 #include <QSplashScreen>
 
 QString gLastOpenDir;
+
+// Each document that a path opens: QT_LOGGING_RULES="pellamor.open.debug=true".
+Q_LOGGING_CATEGORY(lcOpens, "pellamor.open", QtInfoMsg)
 
 namespace {
 const char* const kHelpPageName = "pellamor-help.html";
@@ -107,9 +111,12 @@ DocKind documentKindForFile(const QString& path)
 
 void PMApp::openDocument(const QString& path)
 {
+    // Nothing handed over from outside opens while this document is made.
+    OpenRequestHold opening;
     const DocKind kind = documentKindForFile(path);
     // Opening replaces documents that a running engine command may be reading.
-    if (kind != none && !refuseWhileBusy()) {
+    if (kind != none && !refuseWhileBusy() && documentFileIsReadable(path)) {
+        qCDebug(lcOpens, "opening %s", qUtf8Printable(QFileInfo(path).absoluteFilePath()));
         if (!gDoc[kind] || closeDocument(kind)) {
             if (VelkDoc* doc = loadDocument(path, kind)) {
                 doc->window->raise();

@@ -1,13 +1,13 @@
 #include "app/startup.h"
 
-#include "framework/openrequests.h"
-
 #include <QFileInfo>
 
-bool handOverFileArgument(const QStringList& arguments, const QString& serverName)
+StartRole startAsOneProgram(OpenRequestServer* server, const QStringList& arguments)
 {
-    if (arguments.size() < 2 || arguments.at(1).isEmpty())
-        return false;
+    const OpenRequestPlace place = openRequestPlace();
     // The running program has its own working directory.
-    return handOverOpenRequest(serverName, QFileInfo(arguments.at(1)).absoluteFilePath());
+    const QString file = arguments.size() > 1 && !arguments.at(1).isEmpty()
+                             ? QFileInfo(arguments.at(1)).absoluteFilePath()
+                             : QString();
+    return startOrHandOver(server, place, file);
 }

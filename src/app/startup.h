@@ -4,16 +4,18 @@
 #include <QString>
 #include <QStringList>
 
+#include "framework/openrequests.h"
+
 // The start values of the analysis state and the chi-square table.
 void InitProgramState();
 
 // Organisation and application names for the settings store.
 void setApplicationIdentity();
 
-// Hands the file named by the program's first argument to the program that
-// already runs under serverName. True when that program took it and this
-// start is to end; false without a file argument or when the file must be
-// opened here.
-bool handOverFileArgument(const QStringList& arguments, const QString& serverName);
+// With the program already running for this user, hands the file named by
+// the program's first argument to it (StartRole::HandedOver: this start is to
+// end); otherwise makes this program the one that later starts hand their
+// files to, or, where that cannot be, lets it run alone.
+StartRole startAsOneProgram(OpenRequestServer* server, const QStringList& arguments);
 
 #endif

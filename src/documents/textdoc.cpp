@@ -11,12 +11,17 @@
 #include "windows/textwin.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTextBlock>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 VelkDoc* gDoc[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 int gImportMode = importCurrent;
@@ -65,17 +70,102 @@ TextWin* TextDoc::textWin() const
     return static_cast<TextWin*>(window);
 }
 
+namespace {
+
+void openFailed(QWidget* parent, const QString& text)
+{
+    criticalBox(parent, trDoc("Open failed"), text);
+}
+
+void cannotRead(QWidget* parent, const QString& reason)
+{
+    openFailed(parent, trDoc("Could not open file for reading: %1")
+                           .arg(QCoreApplication::translate("QFile", reason.toUtf8().constData())));
+}
+
+// Why what the path names cannot be a document; empty when it can.
+QString fileProblem(const QString& path, const struct stat& info)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!S_ISREG(info.st_mode)) {
+        return trDoc("Could not open \"%1\": it is not a regular file but a folder, a device, a "
+                     "pipe or a socket.")
+            .arg(shown);
+    }
+    if (info.st_size > kMaxDocumentBytes) {
+        const auto megabytes = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+        return trDoc("Could not open \"%1\": at %2 MB it is larger than a document can be (%3 MB).")
+            .arg(shown, megabytes(info.st_size), megabytes(kMaxDocumentBytes));
+    }
+    return QString();
+}
+
+// Reads at most limit + 1 bytes, so that a file that grows while it is read
+// still ends. False on a read error.
+bool readAtMost(QFile* in, qint64 limit, QByteArray* bytes)
+{
+    const qint64 kChunk = 1 << 20;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    while (bytes->size() <= limit) {
+        const qint64 n = in->read(chunk.data(), kChunk);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        bytes->append(chunk.constData(), n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool documentFileIsReadable(const QString& path)
+{
+    struct stat info;
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;
+    const QString problem = fileProblem(path, info);
+    if (problem.isEmpty())
+        return true;
+    openFailed(nullptr, problem);
+    return false;
+}
+
 bool TextDoc::readRawText(QString* text)
 {
-    QFile in(fileName());
-    if (!in.open(QIODevice::ReadOnly)) {
-        criticalBox(window, trDoc("Open failed"),
-                    trDoc("Could not open file for reading: %1")
-                        .arg(QCoreApplication::translate("QFile", in.errorString().toUtf8().constData())));
+    // Opened without waiting and then asked what it is, so that a pipe or a
+    // device can neither stop the program nor be swapped in after a check.
+    const int fd = ::open(QFile::encodeName(fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        cannotRead(window, qt_error_string(errno));
+        return false;
+    }
+    struct stat info;
+    const QString problem = fstat(fd, &info) == 0 ? fileProblem(fileName(), info) : qt_error_string(errno);
+    if (!problem.isEmpty()) {
+        ::close(fd);
+        openFailed(window, problem);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        cannotRead(window, in.errorString());
+        return false;
+    }
+    QByteArray bytes;
+    if (!readAtMost(&in, kMaxDocumentBytes, &bytes)) {
+        cannotRead(window, in.errorString());
+        return false;
+    }
+    if (bytes.size() > kMaxDocumentBytes) {
+        info.st_size = bytes.size();
+        openFailed(window, fileProblem(fileName(), info));
         return false;
     }
     bool validUtf8 = true;
-    *text = decodeFileText(in.readAll(), gImportMode, &validUtf8);
+    *text = decodeFileText(bytes, gImportMode, &validUtf8);
     warnAboutLosses(*text, validUtf8);
     return true;
 }
@@ -323,6 +413,7 @@ QString documentTitle(DocKind kind)
 
 bool closeDocument(DocKind kind)
 {
+    OpenRequestHold closing;
     VelkDoc* doc = gDoc[kind];
     if (!doc)
         return true;
@@ -344,6 +435,7 @@ bool closeDocument(DocKind kind)
 
 bool newDocument(DocKind kind, const QString& caption)
 {
+    OpenRequestHold opening;
     TextDoc* doc;
     if (kind == tokn)
         doc = new TokenDoc(QString());
@@ -376,6 +468,7 @@ VelkDoc* loadDocument(const QString& fileName, DocKind kind)
 {
     if (gDoc[kind])
         return gDoc[kind];
+    OpenRequestHold opening;
     VelkDoc* doc;
     if (kind == tokn)
         doc = new TokenDoc(fileName);

@@ -12,6 +12,9 @@ enum DocKind { tokn = 0, cond = 1, sell = 2, rslt = 3, pict = 4, none = 5 };
 
 // From this size on, a file is opened under the progress dialog.
 const qint64 kLargeFileBytes = 1 << 20;
+// The largest file a document is made from: the editor keeps its text, a
+// copy of it and the layout in memory, some ten times the file's size.
+const qint64 kMaxDocumentBytes = qint64(512) << 20;
 
 enum ImportMode { importOmbrel = 0, importKetta = 1, importCurrent = 3 };
 
@@ -75,6 +78,11 @@ private:
     QString mText;
     bool mTextKnown = false;
 };
+
+// False, after an "Open failed" box naming it, when the path is not a
+// regular file (a folder, a device, a pipe) or is larger than a document can
+// be. A path that names nothing passes: opening it makes an empty document.
+bool documentFileIsReadable(const QString& path);
 
 bool closeDocument(DocKind kind);
 bool newDocument(DocKind kind, const QString& caption);

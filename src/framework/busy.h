@@ -34,9 +34,26 @@ public:
 // True (after a beep) when an engine command runs and the caller must not go on.
 bool refuseWhileBusy();
 
-// Runs the task now when no engine command runs; otherwise keeps it and runs
-// it from the event loop once the running commands have ended. Tasks run in
-// the order they came.
+// Keeps the opens that other programs ask for waiting while the program is in
+// the middle of something that an open must not break into: opening or
+// closing a document, its own start, a modal prompt. A modal box runs an
+// event loop of its own, and a document opened from there would be made
+// inside another one's making.
+class OpenRequestHold
+{
+public:
+    OpenRequestHold();
+    ~OpenRequestHold();
+    OpenRequestHold(const OpenRequestHold&) = delete;
+    OpenRequestHold& operator=(const OpenRequestHold&) = delete;
+
+    static bool active();
+};
+
+// Runs the task now when nothing holds it back: no engine command runs, no
+// OpenRequestHold is alive and no modal window is up. Otherwise keeps it and
+// runs it from the event loop once all of these have ended. Tasks run one
+// after another in the order they came, never one inside another.
 void runWhenNotBusy(const std::function<void()>& task);
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef DDESERVICE_H
 #define DDESERVICE_H
 
+#include "framework/openrequests.h"
+
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -81,7 +83,9 @@ class DdeService
 public:
     using OpenFile = std::function<void(const QString& fileName)>;
 
-    DdeService(DdePlatform* platform, OpenFile openFile);
+    // Files open as those handed over by later starts do (requestOpen): never
+    // inside a command, a modal prompt or another document's opening.
+    explicit DdeService(DdePlatform* platform, OpenFile openFile = &requestOpen);
     ~DdeService();
     DdeService(const DdeService&) = delete;
     DdeService& operator=(const DdeService&) = delete;

@@ -6,23 +6,28 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
-#include <pwd.h>
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A connection that sends nothing useful is dropped after this long.
-const int kIdleConnectionMs = 10000;
-// How long listen() waits to learn whether a socket left in place still answers.
-const int kProbeMs = 1000;
+// How often a program that holds the place looks whether it still listens.
+const int kWatchMs = 1000;
+// Pause between two tries of a start that waits for another program.
+const int kRetryMs = 50;
 
 int remainingMs(const QDeadlineTimer& deadline)
 {
@@ -41,11 +46,18 @@ bool writeAll(QLocalSocket* socket, const QByteArray& bytes, const QDeadlineTime
     return true;
 }
 
-QString userName()
+// The other end of a connected local socket runs as this program's user.
+bool peerIsSameUser(const QLocalSocket* socket)
 {
-    if (const passwd* entry = getpwuid(geteuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QString::number(geteuid());
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    return getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
+           && size == sizeof(credentials) && credentials.uid == geteuid();
+}
+
+bool statNoFollow(const QString& path, struct stat* info)
+{
+    return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), info) == 0;
 }
 
 // The display the program shows its windows on: a program on another
@@ -61,6 +73,28 @@ QString displayName()
     return display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
 }
 
+QString socketName()
+{
+    QString name = qEnvironmentVariable("PELLAMOR_SERVER_NAME");
+    if (name.isEmpty()) {
+        name = QCoreApplication::applicationName().toLower();
+        const QString display = displayName();
+        if (!display.isEmpty())
+            name += QLatin1Char('-') + display;
+    }
+    // A name, never a way out of the folder.
+    return name.replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+void sayNoPrivateFolder(const QString& folder)
+{
+    std::fprintf(stderr,
+                 "%s: %s is not a folder of this user that only this user can enter (or it is a "
+                 "link); files are not handed to a running program, and this one takes none.\n",
+                 qUtf8Printable(QCoreApplication::applicationName()),
+                 qUtf8Printable(QDir::toNativeSeparators(folder)));
+}
+
 // One starter's request, from its first byte to the end of its connection.
 class RequestConnection : public QObject
 {
@@ -71,7 +105,9 @@ public:
         mSocket->setParent(this);
         connect(mSocket, &QLocalSocket::readyRead, this, &RequestConnection::readAvailable);
         connect(mSocket, &QLocalSocket::disconnected, this, &RequestConnection::finish);
-        QTimer::singleShot(kIdleConnectionMs, this, &RequestConnection::finish);
+        // A starter sends its request at once: one that does not only takes
+        // a place that others need.
+        QTimer::singleShot(OpenRequest::kConnectionMs, this, &RequestConnection::finish);
         readAvailable();
     }
 
@@ -151,16 +187,6 @@ private:
     State mState = WaitingForPath;
 };
 
-// True when a program answers under the name.
-bool someoneListens(const QString& serverName)
-{
-    QLocalSocket probe;
-    probe.connectToServer(serverName);
-    const bool answered = probe.waitForConnected(kProbeMs);
-    probe.abort();
-    return answered;
-}
-
 } // namespace
 
 void requestOpen(const QString& path)
@@ -173,28 +199,71 @@ void requestOpen(const QString& path)
     });
 }
 
-QString openRequestServerName()
+bool isPrivateRuntimeFolder(const QString& path)
 {
-    const QString given = qEnvironmentVariable("PELLAMOR_SERVER_NAME");
-    if (!given.isEmpty())
-        return given;
-    QString name = QCoreApplication::applicationName() + QLatin1Char('-') + userName();
-    const QString display = displayName();
-    if (!display.isEmpty())
-        name += QLatin1Char('-') + display;
-    return name;
+    struct stat info;
+    return statNoFollow(path, &info) && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
+           && (info.st_mode & (S_IXGRP | S_IXOTH)) == 0;
 }
 
-bool handOverOpenRequest(const QString& serverName, const QString& absolutePath, int waitMs)
+bool isPrivateOwnFolder(const QString& path)
+{
+    struct stat info;
+    return statNoFollow(path, &info) && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
+           && (info.st_mode & 07777) == 0700;
+}
+
+bool OpenRequestPlace::isUsable() const
+{
+    switch (folderKind) {
+    case ChosenPath: return !socketPath.isEmpty();
+    case RuntimeFolder: return isPrivateRuntimeFolder(folder);
+    case OwnFolder: return isPrivateOwnFolder(folder);
+    }
+    return false;
+}
+
+OpenRequestPlace openRequestPlace()
+{
+    OpenRequestPlace place;
+    const QString given = qEnvironmentVariable("PELLAMOR_SERVER_NAME");
+    if (QDir::isAbsolutePath(given)) {
+        place.socketPath = given;
+        return place;
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateRuntimeFolder(runtime)) {
+        place.folder = runtime;
+        place.folderKind = OpenRequestPlace::RuntimeFolder;
+    } else {
+        place.folder = QDir::tempPath() + QStringLiteral("/pellamor-%1").arg(geteuid());
+        place.folderKind = OpenRequestPlace::OwnFolder;
+        // An existing folder is taken only as it passes the check below.
+        mkdir(QFile::encodeName(place.folder).constData(), 0700);
+    }
+    if (!place.isUsable()) {
+        sayNoPrivateFolder(place.folder);
+        return OpenRequestPlace();
+    }
+    place.socketPath = place.folder + QLatin1Char('/') + socketName();
+    return place;
+}
+
+bool handOverOpenRequest(const QString& socketPath, const QString& absolutePath, int waitMs)
 {
     const QByteArray path = absolutePath.toUtf8();
     if (path.isEmpty() || path.size() > OpenRequest::kMaxPathBytes)
         return false;
     const QDeadlineTimer deadline(waitMs);
     QLocalSocket socket;
-    socket.connectToServer(serverName);
+    socket.connectToServer(socketPath);
     if (!socket.waitForConnected(remainingMs(deadline)))
         return false;
+    // Whoever listens there gets the path only when it is the user's own program.
+    if (!peerIsSameUser(&socket)) {
+        socket.abort();
+        return false;
+    }
 
     QByteArray request(4, '\0');
     qToBigEndian<quint32>(quint32(path.size()), request.data());
@@ -210,35 +279,72 @@ bool handOverOpenRequest(const QString& serverName, const QString& absolutePath,
         return false;
     // The program opens the file only on this byte, so a starter that got
     // here must end without opening it.
-    const QDeadlineTimer lastWrite(kProbeMs);
-    if (!writeAll(&socket, QByteArray(1, OpenRequest::kStarterEnds), lastWrite))
+    if (!writeAll(&socket, QByteArray(1, OpenRequest::kStarterEnds), QDeadlineTimer(OpenRequest::kConnectionMs)))
         return false;
     socket.disconnectFromServer();
     return true;
 }
 
 OpenRequestServer::OpenRequestServer(OpenFile openFile, QObject* parent)
-    : QObject(parent), mServer(new QLocalServer(this)), mOpenFile(std::move(openFile))
+    : QObject(parent), mServer(new QLocalServer(this)), mOpenFile(std::move(openFile)),
+      mWatch(new QTimer(this))
 {
-    // Only the same user may hand files to the program.
-    mServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(mServer, &QLocalServer::newConnection, this, &OpenRequestServer::acceptConnections);
+    mWatch->setInterval(kWatchMs);
+    connect(mWatch, &QTimer::timeout, this, &OpenRequestServer::keepListening);
 }
 
-OpenRequestServer::~OpenRequestServer() = default;
-
-bool OpenRequestServer::listen(const QString& serverName)
+OpenRequestServer::~OpenRequestServer()
 {
-    // The toolkit puts its socket in place of any file of that name, even one
-    // that another program still serves: ask first.
-    if (someoneListens(serverName))
+    // The socket goes before the lock: a start that takes the lock next
+    // finds no socket of ours in its place.
+    mServer->close();
+    delete mLock;
+}
+
+bool OpenRequestServer::listen(const QString& socketPath)
+{
+    OpenRequestPlace place;
+    place.socketPath = socketPath;
+    return listen(place);
+}
+
+bool OpenRequestServer::listen(const OpenRequestPlace& place)
+{
+    if (mLock)
+        return isListening();
+    mLockFailed = false;
+    if (!place.isUsable())
         return false;
-    if (mServer->listen(serverName))
-        return true;
-    if (mServer->serverError() != QAbstractSocket::AddressInUseError)
+    auto* lock = new QLockFile(place.lockPath());
+    // Only a lock whose program has ended is stale, however old it is.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        mLockFailed = lock->error() != QLockFile::LockFailedError;
+        delete lock;
         return false;
-    QLocalServer::removeServer(serverName);
-    return mServer->listen(serverName);
+    }
+    mLock = lock;
+    mPlace = place;
+    mWatch->start();
+    return listenInPlace();
+}
+
+bool OpenRequestServer::listenInPlace()
+{
+    if (!mPlace.isUsable())
+        return false;
+    // Under the lock nobody else of the user's serves here: whatever is in
+    // the place was left by a program that ended.
+    const QByteArray path = QFile::encodeName(mPlace.socketPath);
+    struct stat info;
+    if (lstat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+        unlink(path.constData());
+    if (!mServer->listen(mPlace.socketPath))
+        return false;
+    // The folder keeps others out; a chosen path may lie in a shared one.
+    chmod(path.constData(), 0600);
+    return true;
 }
 
 bool OpenRequestServer::isListening() const
@@ -246,8 +352,54 @@ bool OpenRequestServer::isListening() const
     return mServer->isListening();
 }
 
+bool OpenRequestServer::ownsPlace() const
+{
+    return mLock != nullptr;
+}
+
+void OpenRequestServer::keepListening()
+{
+    // The toolkit closes the server, and removes its socket, when accepting
+    // fails (out of file descriptors, say).
+    if (!mServer->isListening())
+        listenInPlace();
+}
+
 void OpenRequestServer::acceptConnections()
 {
-    while (QLocalSocket* socket = mServer->nextPendingConnection())
-        new RequestConnection(socket, mOpenFile, this);
+    while (QLocalSocket* socket = mServer->nextPendingConnection()) {
+        // Another user's program gets no answer at all; a flood of
+        // connections is closed beyond a few, so that the server never runs
+        // out of descriptors and later starts still get through.
+        if (mConnections >= OpenRequest::kMaxConnections || !peerIsSameUser(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++mConnections;
+        auto* connection = new RequestConnection(socket, mOpenFile, this);
+        connect(connection, &QObject::destroyed, this, [this] { --mConnections; });
+    }
+}
+
+StartRole startOrHandOver(OpenRequestServer* server, const OpenRequestPlace& place,
+                          const QString& fileToOpen, int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (!place.isUsable())
+            return StartRole::Alone;
+        if (server->listen(place))
+            return StartRole::Serving;
+        // A lock of ours that could not listen yet still serves the place later.
+        if (server->ownsPlace() || server->lockFailed() || fileToOpen.isEmpty())
+            return StartRole::Alone;
+        // Another program holds the place: it listens, or is about to.
+        const int answerMs = qMin(remainingMs(deadline), OpenRequest::kAnswerWaitMs);
+        if (handOverOpenRequest(place.socketPath, fileToOpen, answerMs))
+            return StartRole::HandedOver;
+        if (deadline.hasExpired())
+            return StartRole::Alone;
+        QThread::msleep(kRetryMs);
+    }
 }

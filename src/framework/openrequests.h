@@ -7,17 +7,21 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
+class QTimer;
 
-// Opens a file that another program asked this one to open (a second start
-// of the program, the shell) through VelkApp::openDocument: at once, or,
-// while an engine command runs, as soon as it has ended, so that the command
-// never loses a document it works on.
+// Opens a file that another program asked this one to open (a later start
+// of the program, the shell) through VelkApp::openDocument, as soon as
+// nothing holds it back (see runWhenNotBusy): never inside a running
+// command, a modal prompt or the opening of another document.
 void requestOpen(const QString& path);
 
 // ---- One running program per user ----
 //
-// The first program listens on a local socket private to the user; a later
-// start with a file hands the file's absolute path to it and ends. The
+// The first program takes a lock beside its socket, listens there and keeps
+// both for its whole run; a later start with a file hands the file's
+// absolute path to it and ends. Both live in a folder only the user can
+// enter, and each end checks that the other runs as the same user. The
 // exchange on one connection:
 //   starter -> program: the path's UTF-8 byte count (4 bytes, big-endian),
 //                       then the bytes;
@@ -34,16 +38,49 @@ const char kStarterEnds = 'G';
 const int kMaxPathBytes = 4096;
 // How long a starter waits for the running program's answer.
 const int kAnswerWaitMs = 3000;
+// How long a start that finds another program starting or running keeps
+// trying to hand its file over before it opens the file itself.
+const int kStartWaitMs = 10000;
+// Connections served at once; more are closed at once.
+const int kMaxConnections = 8;
+// A connection that has not finished its exchange by then is dropped.
+const int kConnectionMs = 2000;
 }
 
-// The socket's name: PELLAMOR_SERVER_NAME when set (tests give each run its
-// own), otherwise the application name, the user's name and the display.
-QString openRequestServerName();
+// Where this user's program listens on this display.
+struct OpenRequestPlace
+{
+    enum FolderKind { ChosenPath, RuntimeFolder, OwnFolder };
 
-// Hands the path to the program listening under serverName. True when that
-// program took it, false when none listens, it refused, it did not answer in
-// time, or the path is empty or too long.
-bool handOverOpenRequest(const QString& serverName, const QString& absolutePath,
+    // Empty when no private folder could be had.
+    QString socketPath;
+    // The folder checked again before each use; empty for a chosen path.
+    QString folder;
+    FolderKind folderKind = ChosenPath;
+
+    QString lockPath() const { return socketPath + QLatin1String(".lock"); }
+    // The place exists and its folder is still private to the user.
+    bool isUsable() const;
+};
+
+// The place: PELLAMOR_SERVER_NAME when it is a full path (tests choose their
+// own); otherwise that name, or one made of the application's name and the
+// display, inside the user's runtime folder (XDG_RUNTIME_DIR) when that is a
+// folder of the user's that nobody else can enter, or else inside a folder
+// of our own with mode 0700 under the temporary folder. When that folder is
+// not private, the place is empty and standard error says why.
+OpenRequestPlace openRequestPlace();
+
+// A folder of the user's, not a link, that nobody else may enter.
+bool isPrivateRuntimeFolder(const QString& path);
+// A folder of the user's, not a link, with mode 0700 exactly.
+bool isPrivateOwnFolder(const QString& path);
+
+// Hands the path to the program listening at socketPath. True when that
+// program, running as the same user, took it; false when none listens, it
+// runs as another user, it refused, it did not answer in time, or the path
+// is empty or too long.
+bool handOverOpenRequest(const QString& socketPath, const QString& absolutePath,
                          int waitMs = OpenRequest::kAnswerWaitMs);
 
 // Takes the paths that later starts hand over and passes each to openFile.
@@ -57,16 +94,47 @@ public:
     explicit OpenRequestServer(OpenFile openFile = &requestOpen, QObject* parent = nullptr);
     ~OpenRequestServer() override;
 
-    // Listens under the name unless another program already does; a socket
-    // that a crashed program left behind is replaced.
-    bool listen(const QString& serverName);
+    // Takes the lock beside the socket and listens at socketPath, replacing
+    // whatever a program that ended left there. False when another program
+    // holds the lock (it serves the place), or when listening failed; once
+    // the lock is taken, listening is tried again until it succeeds, and
+    // again whenever the server stops. The place's folder is checked before
+    // each try.
+    bool listen(const OpenRequestPlace& place);
+    bool listen(const QString& socketPath);
     bool isListening() const;
+    // This program holds the place's lock: no other of the user's serves it.
+    bool ownsPlace() const;
+    // The lock could not be taken for a reason other than another program
+    // holding it (a folder the user may not write, for example).
+    bool lockFailed() const { return mLockFailed; }
 
 private:
+    bool listenInPlace();
     void acceptConnections();
+    void keepListening();
 
     QLocalServer* mServer;
     OpenFile mOpenFile;
+    OpenRequestPlace mPlace;
+    QLockFile* mLock = nullptr;
+    QTimer* mWatch;
+    int mConnections = 0;
+    bool mLockFailed = false;
 };
+
+// What a start did about the program that may already run.
+enum class StartRole {
+    Serving,     // no other program runs: this one takes the files of later starts
+    HandedOver,  // the running program took the file: this start ends
+    Alone        // this start runs on its own and serves nobody
+};
+
+// Hands fileToOpen (an absolute path; empty for a start without a file) to
+// the program that serves the place, or makes this program serve it. A start
+// that finds another program starting or running tries for waitMs before it
+// gives up and runs alone; without a file it runs alone at once.
+StartRole startOrHandOver(OpenRequestServer* server, const OpenRequestPlace& place,
+                          const QString& fileToOpen, int waitMs = OpenRequest::kStartWaitMs);
 
 #endif

@@ -1,5 +1,6 @@
 #include "framework/prompts.h"
 
+#include "framework/busy.h"
 #include "framework/placement.h"
 
 #include <QApplication>
@@ -38,6 +39,10 @@ bool runInput(QInputDialog* dialog, const QString& caption, const QString& label
     return dialog->exec() == QDialog::Accepted;
 }
 
+// A modal prompt runs an event loop of its own; what other programs ask to
+// open waits until it is gone.
+using ModalPrompt = OpenRequestHold;
+
 // The toolkit's own dialogs.
 class ToolkitPrompts : public Prompts
 {
@@ -45,6 +50,7 @@ public:
     int message(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                 const QStringList& buttons, int defaultIndex, int escapeIndex) override
     {
+        const ModalPrompt shown;
         QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parent);
         // A file name or a cell code must show as written, never as markup.
         box.setTextFormat(Qt::PlainText);
@@ -67,6 +73,7 @@ public:
     QString getText(QWidget* parent, const QString& caption, const QString& label,
                     const QString& initial, bool* ok) override
     {
+        const ModalPrompt shown;
         QInputDialog dialog(parent);
         dialog.setInputMode(QInputDialog::TextInput);
         dialog.setTextValue(initial);
@@ -79,6 +86,7 @@ public:
     int getInt(QWidget* parent, const QString& caption, const QString& label, int value,
                int minimum, int maximum, int step, bool* ok) override
     {
+        const ModalPrompt shown;
         QInputDialog dialog(parent);
         dialog.setInputMode(QInputDialog::IntInput);
         dialog.setIntRange(minimum, maximum);
@@ -92,11 +100,13 @@ public:
 
     QString getOpenFileName(QWidget* parent, const QString& dir, const QString& filter) override
     {
+        const ModalPrompt shown;
         return QFileDialog::getOpenFileName(parent, QString(), dir, filter);
     }
 
     QString getSaveFileName(QWidget* parent, const QString& startWith, const QString& filter) override
     {
+        const ModalPrompt shown;
         // The program asks its own replace question.
         return QFileDialog::getSaveFileName(parent, QString(), startWith, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
@@ -104,12 +114,14 @@ public:
 
     bool printDialog(QPrinter* printer, QWidget* parent) override
     {
+        const ModalPrompt shown;
         QPrintDialog dialog(printer, parent);
         return dialog.exec() == QDialog::Accepted;
     }
 
     int execDialog(QDialog* dialog) override
     {
+        const ModalPrompt shown;
         // A modal question of ours never counts as the program's last window.
         dialog->setAttribute(Qt::WA_QuitOnClose, false);
         // The toolkit's own loop: a dialog's exec that loads and stores its

@@ -34,6 +34,8 @@ void VelkWin::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The save prompt runs an event loop; nothing opens from there.
+    OpenRequestHold closing;
     if (queryClose())
         event->accept();
     else

@@ -3,10 +3,13 @@
 #include "testmain.h"
 
 #include "framework/busy.h"
+#include "documents/textdoc.h"
+#include "windows/textwin.h"
 #include "framework/openrequests.h"
 #include "framework/velkdoc.h"
 #include "framework/velkwin.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -15,8 +18,27 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <QMessageBox>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -41,6 +63,143 @@ bool makeStaleSocket(const QString& path)
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
     return bound && QFileInfo::exists(path);
+}
+
+// ---- Helper processes ----
+//
+// The test executable doubles as the other processes the tests need: run
+// with PELLAMOR_TEST_ROLE set, it plays that role on PELLAMOR_TEST_SOCKET
+// with plain system calls and ends.
+
+const char* const kRoleVariable = "PELLAMOR_TEST_ROLE";
+const char* const kSocketVariable = "PELLAMOR_TEST_SOCKET";
+const char* const kRecordVariable = "PELLAMOR_TEST_RECORD";
+
+long long nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+sockaddr_un addressOf(const char* path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof(address.sun_path) - 1);
+    return address;
+}
+
+void record(const char* file, const QByteArray& bytes)
+{
+    const int fd = open(file, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    if (fd >= 0) {
+        (void)!write(fd, bytes.constData(), size_t(bytes.size()));
+        close(fd);
+    }
+}
+
+// Listens where the program would and writes down every byte it is sent.
+int listenAndRecord(const char* path, const char* file)
+{
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    if (bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(server, 8) != 0)
+        return 2;
+    chmod(path, 0777);
+    record(file, QByteArray());
+    for (;;) {
+        const int client = accept(server, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        pollfd wait{client, POLLIN, 0};
+        char buffer[8192];
+        while (poll(&wait, 1, 1000) > 0) {
+            const ssize_t n = read(client, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            record(file, QByteArray(buffer, int(n)));
+        }
+        close(client);
+    }
+}
+
+// Asks the program to open a file as a start would, and writes down its answer.
+int startAndRecord(const char* path, const char* file)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        record(file, "no connection");
+        return 0;
+    }
+    const QByteArray request = frame("/etc/passwd.cnd") + OpenRequest::kStarterEnds;
+    (void)!write(fd, request.constData(), size_t(request.size()));
+    pollfd wait{fd, POLLIN, 0};
+    char answer = 0;
+    if (poll(&wait, 1, 3000) > 0 && read(fd, &answer, 1) == 1)
+        record(file, QByteArray("answer ") + answer);
+    else
+        record(file, "no answer");
+    return 0;
+}
+
+// Opens connections as fast as it can, as many as it may, holds them all
+// for two seconds and ends.
+int flood(const char* path)
+{
+    const sockaddr_un address = addressOf(path);
+    const long long end = nowMs() + 2000;
+    while (nowMs() < end) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            usleep(1000);
+            continue;
+        }
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            close(fd);
+            usleep(1000);
+        }
+    }
+    return 0;
+}
+
+int actInRole()
+{
+    const char* role = std::getenv(kRoleVariable);
+    if (!role)
+        return -1;
+    const char* path = std::getenv(kSocketVariable);
+    const char* file = std::getenv(kRecordVariable);
+    if (!std::strcmp(role, "listen"))
+        return listenAndRecord(path, file);
+    if (!std::strcmp(role, "start"))
+        return startAndRecord(path, file);
+    if (!std::strcmp(role, "flood"))
+        return flood(path);
+    return 3;
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir))
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// What keeps a test from running a process as another user; empty when it can.
+QString noOtherUser()
+{
+    if (geteuid() != 0)
+        return QStringLiteral("running as a user who cannot act as another one; run as root to test this");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty() || !getpwnam("nobody")
+        || !getgrnam("nogroup"))
+        return QStringLiteral("no setpriv or user nobody to act as another user");
+    return QString();
 }
 
 QString docFile(DocKind kind)
@@ -71,17 +230,45 @@ private:
     }
 
     // The program as a process of its own, listening under serverName.
-    bool startProgram(QProcess* process, const QString& serverName, const QStringList& arguments)
+    bool startProgram(QProcess* process, const QString& serverName, const QStringList& arguments,
+                      const QProcessEnvironment& extra = QProcessEnvironment(),
+                      QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
     {
         const QString program = qEnvironmentVariable("PELLAMOR_PROGRAM");
         if (program.isEmpty())
             return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PELLAMOR_SERVER_NAME"), serverName);
+        if (serverName.isEmpty())
+            env.remove(QStringLiteral("PELLAMOR_SERVER_NAME"));
+        else
+            env.insert(QStringLiteral("PELLAMOR_SERVER_NAME"), serverName);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(extra);
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(mDir.path());
+        process->setProcessChannelMode(channels);
+        process->start(program, arguments);
+        return process->waitForStarted(kProgramStartMs);
+    }
+
+    // This test executable in one of its helper roles, as the user nobody
+    // when asOther.
+    bool startRole(QProcess* process, const char* role, const QString& socketPath,
+                   const QString& recordFile = QString(), bool asOther = false)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kRoleVariable), QLatin1String(role));
+        env.insert(QLatin1String(kSocketVariable), socketPath);
+        env.insert(QLatin1String(kRecordVariable), recordFile);
+        process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
+        QString program = QCoreApplication::applicationFilePath();
+        QStringList arguments;
+        if (asOther) {
+            arguments = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                    QStringLiteral("--clear-groups"), program};
+            program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        }
         process->start(program, arguments);
         return process->waitForStarted(kProgramStartMs);
     }
@@ -240,6 +427,330 @@ private slots:
         QVERIFY(!handOverOpenRequest(stale, QStringLiteral("/x.cnd"), 100)); // listens, but serves no events here
     }
 
+    // ---- Where the program listens ----
+
+    void placeIsPrivate_data()
+    {
+        QTest::addColumn<QString>("runtime");    // "private", "open", "link" or "" (not set)
+        QTest::addColumn<QString>("ownFolder");  // before the start: "", "private", "open", "link", "other user's"
+        QTest::addColumn<QString>("name");       // PELLAMOR_SERVER_NAME
+        QTest::addColumn<QString>("expected");   // "runtime/...", "own/...", "as given" or "" (no place)
+
+        QTest::newRow("runtime folder") << "private" << "" << "" << "runtime/pellamor";
+        QTest::newRow("runtime folder, name given") << "private" << "" << "mine" << "runtime/mine";
+        QTest::newRow("runtime folder others may enter") << "open" << "" << "" << "own/pellamor";
+        QTest::newRow("runtime folder is a link") << "link" << "" << "" << "own/pellamor";
+        QTest::newRow("no runtime folder") << "" << "" << "" << "own/pellamor";
+        QTest::newRow("own folder made earlier") << "" << "private" << "" << "own/pellamor";
+        QTest::newRow("own folder open to others") << "" << "open" << "" << "";
+        QTest::newRow("own folder is a link") << "" << "link" << "" << "";
+        QTest::newRow("own folder of another user") << "" << "other user's" << "" << "";
+        QTest::newRow("full path given") << "open" << "open" << "/somewhere/chosen" << "as given";
+    }
+
+    void placeIsPrivate()
+    {
+        QFETCH(QString, runtime);
+        QFETCH(QString, ownFolder);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        if (ownFolder == QLatin1String("other user's") && geteuid() != 0)
+            QSKIP("only root can make a folder of another user");
+
+        QTemporaryDir base;
+        const auto makeFolder = [&base](const QString& folderName, const QString& kind) {
+            const QString folder = base.filePath(folderName);
+            if (kind == QLatin1String("link")) {
+                QDir(base.path()).mkdir(QStringLiteral("target"));
+                chmod(QFile::encodeName(base.filePath(QStringLiteral("target"))).constData(), 0700);
+                QFile::link(base.filePath(QStringLiteral("target")), folder);
+            } else if (!kind.isEmpty()) {
+                QDir(base.path()).mkdir(folderName);
+                chmod(QFile::encodeName(folder).constData(), kind == QLatin1String("open") ? 0755 : 0700);
+                if (kind == QLatin1String("other user's"))
+                    (void)!chown(QFile::encodeName(folder).constData(), getpwnam("nobody")->pw_uid, 0);
+            }
+            return folder;
+        };
+        const QString runtimeFolder = makeFolder(QStringLiteral("run"), runtime);
+        QVERIFY(QDir(base.path()).mkdir(QStringLiteral("tmp")));
+        const QString own = base.filePath(QStringLiteral("tmp/pellamor-%1").arg(geteuid()));
+        makeFolder(QStringLiteral("tmp/pellamor-%1").arg(geteuid()), ownFolder);
+
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        const QByteArray oldName = qgetenv("PELLAMOR_SERVER_NAME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+            qputenv("TMPDIR", oldTemp);
+            qputenv("PELLAMOR_SERVER_NAME", oldName);
+        });
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+        qputenv("TMPDIR", QFile::encodeName(base.filePath(QStringLiteral("tmp"))));
+        qputenv("PELLAMOR_SERVER_NAME", QFile::encodeName(name));
+
+        const OpenRequestPlace place = openRequestPlace();
+        QString got = place.socketPath;
+        if (got.startsWith(runtimeFolder + QLatin1Char('/')))
+            got.replace(0, runtimeFolder.size(), QStringLiteral("runtime"));
+        else if (got.startsWith(own + QLatin1Char('/')))
+            got.replace(0, own.size(), QStringLiteral("own"));
+        else if (!got.isEmpty() && got == name)
+            got = QStringLiteral("as given");
+        QCOMPARE(got, expected);
+        QCOMPARE(place.isUsable(), !expected.isEmpty());
+        if (expected.startsWith(QLatin1String("own"))) {
+            struct stat info;
+            QCOMPARE(lstat(QFile::encodeName(own).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, mode_t(0700));
+        }
+    }
+
+    // A folder spoiled after the start is not used again.
+    void placeIsCheckedBeforeEachUse()
+    {
+        QTemporaryDir base;
+        OpenRequestPlace place;
+        place.folder = base.filePath(QStringLiteral("own"));
+        place.folderKind = OpenRequestPlace::OwnFolder;
+        place.socketPath = place.folder + QStringLiteral("/pellamor");
+        QVERIFY(QDir(base.path()).mkdir(QStringLiteral("own")));
+        QVERIFY(chmod(QFile::encodeName(place.folder).constData(), 0700) == 0);
+        QVERIFY(place.isUsable());
+
+        QVERIFY(chmod(QFile::encodeName(place.folder).constData(), 0755) == 0);
+        OpenRequestServer server([](const QString&) {});
+        QCOMPARE(startOrHandOver(&server, place, path(QStringLiteral("a.cnd")), 300), StartRole::Alone);
+        QVERIFY(!server.isListening());
+        QVERIFY(!QFileInfo::exists(place.socketPath));
+        QVERIFY(!QFileInfo::exists(place.lockPath()));
+    }
+
+    // The program still starts, on its own, and says why.
+    void folderNotPrivateRunsAloneAndSaysSo()
+    {
+        QTemporaryDir base;
+        const QString own = base.filePath(QStringLiteral("pellamor-%1").arg(geteuid()));
+        QVERIFY(QDir(base.path()).mkdir(QFileInfo(own).fileName()));
+        QVERIFY(chmod(QFile::encodeName(own).constData(), 0777) == 0);
+        writeConditions(QStringLiteral("alone.cnd"));
+
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TMPDIR"), base.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        QProcess program;
+        QVERIFY2(startProgram(&program, QString(), {QStringLiteral("alone.cnd")}, env, QProcess::SeparateChannels),
+                 "PELLAMOR_PROGRAM names no program");
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains("only this user can enter"),
+                                 kProgramStartMs);
+        QTest::qWait(300);
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
+        program.kill();
+        program.waitForFinished(5000);
+    }
+
+    // ---- Other users ----
+
+    void anotherUsersListenerGetsNoPath()
+    {
+        const QString why = noOtherUser();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir shared;
+        QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+        const QString socketPath = shared.filePath(QStringLiteral("pellamor"));
+        const QString recordFile = shared.filePath(QStringLiteral("received"));
+
+        QProcess listener;
+        QVERIFY(startRole(&listener, "listen", socketPath, recordFile, true));
+        const auto stop = qScopeGuard([&listener] {
+            listener.kill();
+            listener.waitForFinished(5000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recordFile), kProgramStartMs);
+
+        QVERIFY(!handOverOpenRequest(socketPath, QStringLiteral("/home/me/secret study.cnd"), 1000));
+        QTest::qWait(200);
+        QCOMPARE(fileBytes(recordFile), QByteArray());
+    }
+
+    void anotherUsersStartIsDroppedUnanswered()
+    {
+        const QString why = noOtherUser();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        QTemporaryDir shared;
+        QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+        const QString socketPath = shared.filePath(QStringLiteral("pellamor"));
+        const QString recordFile = shared.filePath(QStringLiteral("answer"));
+
+        QStringList opens;
+        OpenRequestServer server([&opens](const QString& p) { opens << p; });
+        QVERIFY(server.listen(socketPath));
+        // As if the place were open to everybody.
+        QVERIFY(chmod(QFile::encodeName(socketPath).constData(), 0777) == 0);
+
+        QProcess starter;
+        QVERIFY(startRole(&starter, "start", socketPath, recordFile, true));
+        QTRY_VERIFY_WITH_TIMEOUT(starter.state() == QProcess::NotRunning, kProgramStartMs);
+        QCOMPARE(fileBytes(recordFile), QByteArray("no answer"));
+        QTest::qWait(100);
+        QCOMPARE(opens, QStringList());
+    }
+
+    // ---- Starts at the same moment ----
+
+    void simultaneousStartsEndAsOneProgram()
+    {
+        const int kStarts = 10;
+        const QString name = newServerName();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pellamor.open.debug=true"));
+        QStringList files;
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            files << writeConditions(QStringLiteral("same-moment-%1.cnd").arg(i));
+            starts.push_back(std::make_unique<QProcess>());
+        }
+        for (int i = 0; i < kStarts; ++i) {
+            QVERIFY2(startProgram(starts[i].get(), name, {QFileInfo(files.at(i)).fileName()}, env,
+                                  QProcess::SeparateChannels),
+                     "PELLAMOR_PROGRAM names no program");
+        }
+        const auto stop = qScopeGuard([&starts] {
+            for (auto& p : starts) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        });
+        QList<QByteArray> errors(kStarts);
+        const auto running = [&] {
+            int count = 0;
+            for (int i = 0; i < kStarts; ++i) {
+                errors[i] += starts[i]->readAllStandardError();
+                count += starts[i]->state() != QProcess::NotRunning;
+            }
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 6 * kProgramStartMs);
+        int survivor = -1;
+        for (int i = 0; i < kStarts; ++i) {
+            if (starts[i]->state() != QProcess::NotRunning) {
+                survivor = i;
+                continue;
+            }
+            QCOMPARE(starts[i]->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(starts[i]->exitCode(), 0);
+        }
+        // The one program opened every file, each once.
+        const QRegularExpression opening(QStringLiteral("opening (.*)$"), QRegularExpression::MultilineOption);
+        const auto opened = [&] {
+            running();
+            QStringList paths;
+            for (auto it = opening.globalMatch(QString::fromUtf8(errors[survivor])); it.hasNext();)
+                paths << it.next().captured(1);
+            paths.sort();
+            return paths;
+        };
+        files.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), files, kProgramStartMs);
+    }
+
+    // ---- Floods ----
+
+    void floodEndsAndHandOverWorksAgain_data()
+    {
+        QTest::addColumn<bool>("outOfDescriptors");
+        QTest::newRow("descriptors to spare") << false;
+        QTest::newRow("out of descriptors") << true;
+    }
+
+    void floodEndsAndHandOverWorksAgain()
+    {
+        QFETCH(bool, outOfDescriptors);
+        const QString name = newServerName();
+        OpenRequestServer server;
+        QVERIFY(server.listen(name));
+
+        QProcess flooder;
+        QVERIFY(startRole(&flooder, "flood", name));
+        const int before = openDescriptors();
+        rlimit limits{};
+        getrlimit(RLIMIT_NOFILE, &limits);
+        auto restore = qScopeGuard([limits] { setrlimit(RLIMIT_NOFILE, &limits); });
+        if (outOfDescriptors) {
+            // Accepting fails after a few connections, and the toolkit closes the server.
+            rlimit tight = limits;
+            tight.rlim_cur = rlim_t(before + 3);
+            QVERIFY(setrlimit(RLIMIT_NOFILE, &tight) == 0);
+        }
+        int most = before;
+        QTRY_VERIFY_WITH_TIMEOUT((most = qMax(most, openDescriptors()), flooder.state() == QProcess::NotRunning),
+                                 kProgramStartMs);
+        if (!outOfDescriptors)
+            QVERIFY2(most - before <= OpenRequest::kMaxConnections + 4, qPrintable(QString::number(most - before)));
+        restore.dismiss();
+        setrlimit(RLIMIT_NOFILE, &limits);
+
+        const QString file = writeConditions(QStringLiteral("after-flood.cnd"));
+        QProcess starter;
+        QVERIFY2(startProgram(&starter, name, {QStringLiteral("after-flood.cnd")}), "PELLAMOR_PROGRAM names no program");
+        QTRY_VERIFY_WITH_TIMEOUT(starter.state() == QProcess::NotRunning, kProgramStartMs);
+        QCOMPARE(starter.exitCode(), 0);
+        QTRY_COMPARE(docFile(cond), file);
+        QVERIFY(server.isListening());
+    }
+
+    // ---- Opens inside opens ----
+
+    // A token file handed over while another one's loading warning is up
+    // opens after it, and keeps its own factor specifications.
+    void requestDuringLoadingWarningWaits()
+    {
+        const QString first = path(QStringLiteral("A.tkn"));
+        const QString second = path(QStringLiteral("B.tkn"));
+        QVERIFY(writeBytes(first, "(\xE9" "b\r\n; Factor specifications...\r\n; \xE9\xE9x\r\n; yyz\r\n"));
+        const QByteArray secondBytes = "(ab\r\n(ba\r\n; Factor specifications...\r\n; aab\r\n; bab\r\n";
+        QVERIFY(writeBytes(second, secondBytes));
+
+        bool openedInside = true;
+        scriptedPrompts().answerButton(QStringLiteral("OK"), [&] {
+            requestOpen(second);
+            QTest::qWait(300);
+            openedInside = docFile(tokn) == second;
+            for (VelkWin* w : VelkApp::instance()->windows)
+                openedInside = openedInside || w->windowTitle().contains(QLatin1String("B.tkn"));
+        });
+        requestOpen(first);
+        QVERIFY(!openedInside);
+        QCOMPARE(docFile(tokn), first);
+        QTRY_COMPARE(docFile(tokn), second);
+        QCOMPARE(scriptedPrompts().messages().size(), 1);
+
+        QVERIFY(textDoc(tokn)->textWin()->save());
+        QCOMPARE(fileBytes(second), secondBytes);
+    }
+
+    // A box of the toolkit's that did not come through a prompt of ours.
+    void requestWaitsForModalWindow()
+    {
+        const QString file = writeConditions(QStringLiteral("after-box.cnd"));
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Pellamor"), QStringLiteral("Wait"));
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &box);
+        requestOpen(file);
+        QTest::qWait(300);
+        QCOMPARE(docFile(cond), QString());
+        box.hide();
+        QTRY_COMPARE(docFile(cond), file);
+    }
+
     // This test program is the running one; the real program starts second.
     void secondStartHandsFileToRunningProgram()
     {
@@ -279,5 +790,5 @@ private slots:
     }
 };
 
-PELLAMOR_TEST_MAIN(TestOpenRequests)
+PELLAMOR_TEST_MAIN_WITH_ROLES(TestOpenRequests, actInRole)
 #include "tst_openrequests.moc"

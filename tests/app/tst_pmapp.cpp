@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -131,6 +133,52 @@ private slots:
         QCOMPARE(gDoc[cond]->title(), QStringLiteral("absent.cnd"));
         QCOMPARE(textDoc(cond)->text(), QString());
         QCOMPARE(gImportMode, int(importCurrent));
+    }
+
+    // Refused before the open document of that kind is asked to close, and
+    // at once: nothing is read from a pipe, a device or a huge file.
+    void notAFileIsRefusedBeforeClosing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");  // %1: the path
+        const QString notRegular = QStringLiteral(
+            "Could not open \"%1\": it is not a regular file but a folder, a device, a pipe or a socket.");
+        QTest::newRow("folder") << "folder.cnd" << notRegular;
+        QTest::newRow("pipe") << "pipe.cnd" << notRegular;
+        QTest::newRow("link to /dev/zero") << "zero.cnd" << notRegular;
+        QTest::newRow("too large")
+            << "huge.cnd" << "Could not open \"%1\": at 513 MB it is larger than a document can be (512 MB).";
+    }
+
+    void notAFileIsRefusedBeforeClosing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(name);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.cnd")));
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.cnd"))).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.cnd"))));
+        QFile huge(dir.filePath(QStringLiteral("huge.cnd")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxDocumentBytes + 1));  // sparse
+        huge.close();
+
+        TextDoc* conditions = newDocumentWithText(cond, QStringLiteral("(kept)"));
+        gImportMode = importKetta;
+        scriptedPrompts().answerButton(QStringLiteral("OK"));
+        QElapsedTimer clock;
+        clock.start();
+        app()->openDocument(file);
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(scriptedPrompts().records.size(), 1);
+        const PromptRecord box = scriptedPrompts().last();
+        QCOMPARE(box.icon, Prompts::Critical);
+        QCOMPARE(box.caption, QStringLiteral("Open failed"));
+        QCOMPARE(box.text, QString(message).replace(QStringLiteral("%1"), file));
+        QCOMPARE(textDoc(cond), conditions);
+        QCOMPARE(conditions->text(), QStringLiteral("(kept)"));
+        QCOMPARE(gImportMode, int(importCurrent));
+        conditions->setModified(false);
     }
 
     void openReplacesDocumentOfItsKind_data()

@@ -8,6 +8,7 @@
 #include "windows/textwin.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -369,31 +371,42 @@ private slots:
     void unreadableFileGivesEmptyDocument_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("missing file") << "absent.res" << "No such file or directory";
-        QTest::newRow("a folder") << "folder.res" << QString();
+        QTest::addColumn<QString>("message");  // %1: the file's path
+        QTest::newRow("missing file") << "absent.res" << "Could not open file for reading: No such file or directory";
+        QTest::newRow("a folder")
+            << "folder.res"
+            << "Could not open \"%1\": it is not a regular file but a folder, a device, a pipe or a socket.";
+        QTest::newRow("a pipe")
+            << "pipe.res"
+            << "Could not open \"%1\": it is not a regular file but a folder, a device, a pipe or a socket.";
+        QTest::newRow("a device")
+            << "zero.res"
+            << "Could not open \"%1\": it is not a regular file but a folder, a device, a pipe or a socket.";
     }
 
+    // Whatever stands at the path when the document reads it; a pipe nobody
+    // writes to must not stop the program, a device must not fill memory.
     void unreadableFileGivesEmptyDocument()
     {
         QFETCH(QString, name);
-        QFETCH(QString, reason);
+        QFETCH(QString, message);
         const QString folder = path(QStringLiteral("nowhere"));
         QDir(folder).removeRecursively();
         QVERIFY(QDir(mDir.path()).mkpath(QStringLiteral("nowhere/folder.res")));
+        QCOMPARE(mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.res")).constData(), 0600), 0);
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero.res")));
         const QString file = folder + QLatin1Char('/') + name;
         scriptedPrompts().answerButton(QStringLiteral("OK"));
+        QElapsedTimer clock;
+        clock.start();
         auto* doc = static_cast<TextDoc*>(loadDocument(file, rslt));
+        QVERIFY(clock.elapsed() < 5000);
         QVERIFY(doc);
         QCOMPARE(gDoc[rslt], doc);
         const PromptRecord box = scriptedPrompts().last();
         QCOMPARE(box.icon, Prompts::Critical);
         QCOMPARE(box.caption, QStringLiteral("Open failed"));
-        const QString lead = QStringLiteral("Could not open file for reading: ");
-        QVERIFY2(box.text.startsWith(lead), qPrintable(box.text));
-        QVERIFY2(box.text.size() > lead.size(), "the reason is missing");
-        if (!reason.isEmpty())
-            QCOMPARE(box.text, lead + reason);
+        QCOMPARE(box.text, QString(message).replace(QStringLiteral("%1"), file));
         QCOMPARE(doc->text(), QString());
         QCOMPARE(doc->title(), name);
         QCOMPARE(doc->fileName(), file);

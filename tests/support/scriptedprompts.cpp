@@ -22,10 +22,11 @@ ScriptedPrompts& scriptedPrompts()
     return instance;
 }
 
-void ScriptedPrompts::answerButton(const QString& buttonText)
+void ScriptedPrompts::answerButton(const QString& buttonText, std::function<void()> whileShown)
 {
     Answer a{Answer::Button};
     a.text = buttonText;
+    a.whileShown = std::move(whileShown);
     mQueue.append(a);
 }
 
@@ -104,6 +105,8 @@ bool ScriptedPrompts::take(Answer::Kind kind, const PromptRecord& record, Answer
         const Answer::Kind queued = mQueue.first().kind;
         if (queued == kind || (buttonLike && queued == Answer::Index)) {
             *answer = mQueue.takeFirst();
+            if (answer->whileShown)
+                answer->whileShown();
             return true;
         }
     }

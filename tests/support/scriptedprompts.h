@@ -28,7 +28,9 @@ class ScriptedPrompts : public Prompts
 {
 public:
     // Queue an answer for the next prompt.
-    void answerButton(const QString& buttonText);  // matched with "&" removed
+    // Matched with "&" removed. whileShown runs as the box's own event loop
+    // would run what comes in while the box is up.
+    void answerButton(const QString& buttonText, std::function<void()> whileShown = {});
     void answerIndex(int index);
     void answerText(const QString& text, bool ok = true);
     void answerInt(int value, bool ok = true);
@@ -74,6 +76,7 @@ private:
         int number = 0;
         bool ok = true;
         std::function<int(QDialog*)> handler;
+        std::function<void()> whileShown;
     };
     bool take(Answer::Kind kind, const PromptRecord& record, Answer* answer);
     QList<Answer> mQueue;

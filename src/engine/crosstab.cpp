@@ -22,8 +22,14 @@ namespace {
 const QChar kNotApplicable = QLatin1Char('/');
 const QColor kGray(0xa0, 0xa0, 0xa4);
 // Larger pictures cannot be drawn reliably (nor shown or saved by most
-// viewers); at the usual font this is far beyond a hundred factors.
+// viewers).
 const int kMaxPictureSide = 32767;
+// The most memory the picture's pixmap may take. Two groups of a hundred
+// factors each would take gigabytes at the full scale; such a picture is
+// drawn coarser instead (CrossTabDrawingScale).
+const qint64 kMaxPictureBytes = qint64(512) * 1024 * 1024;
+// A pixmap pixel takes at most four bytes (32-bit colour).
+const qint64 kBytesPerPixel = 4;
 
 QString tr(const char* text)
 {
@@ -255,6 +261,23 @@ bool WriteCrossTabulation(int h, int v, CrossTabTable& table)
     return true;
 }
 
+QSize CrossTabPixmapSize(const QSize& size, int fullScale, int scale)
+{
+    return QSize(int(qint64(size.width()) * scale / fullScale),
+                 int(qint64(size.height()) * scale / fullScale));
+}
+
+int CrossTabDrawingScale(const QSize& size, int fullScale)
+{
+    for (int scale = fullScale; scale >= 1; --scale) {
+        const QSize pixmap = CrossTabPixmapSize(size, fullScale, scale);
+        if (pixmap.width() <= kMaxPictureSide && pixmap.height() <= kMaxPictureSide
+            && qint64(pixmap.width()) * pixmap.height() * kBytesPerPixel <= kMaxPictureBytes)
+            return scale;
+    }
+    return 0;
+}
+
 QSize CrossTabPictureSize(int nH, int nV, int trailerLines, int cw, int lh, int scale)
 {
     const qint64 width = qint64(10 * qint64(nH) + 15) * cw;
@@ -286,18 +309,26 @@ bool DrawCrossTabulation(int h, int v, CrossTabTable& table, int scale)
     const int W = size.width();
     const int H = size.height();
 
+    // The pixmap is made only once its size is known to fit.
+    const int drawingScale = CrossTabDrawingScale(size, s);
+    const QSize pixmapSize = CrossTabPixmapSize(size, s, qMax(1, drawingScale));
     QPixmap pixmap;
-    if (W <= kMaxPictureSide && H <= kMaxPictureSide)
-        pixmap = QPixmap(W, H);
+    if (drawingScale > 0)
+        pixmap = QPixmap(pixmapSize);
     if (pixmap.isNull()) {
         showMessage(tr("The cross tabulation is too large to draw as a picture (%1 by %2 pixels).")
-                        .arg(QString::number(W), QString::number(H)));
+                        .arg(QString::number(pixmapSize.width()), QString::number(pixmapSize.height())));
         return false;
     }
 
+    // Shown at the same size whatever the scale it is drawn at.
     PictDoc::newPicture(tr("Cross Tabulation"), W / s, H / s, false);
     pixmap.fill(Qt::white);
     QPainter p(&pixmap);
+    // A picture too large to draw at the full scale keeps its layout and is
+    // drawn coarser: everything below stays in the coordinates of that scale.
+    if (drawingScale < s)
+        p.scale(double(drawingScale) / s, double(drawingScale) / s);
     p.setFont(font);
     p.setPen(QPen(Qt::black, 2 * s));
     // The frame's pen is centred on its outline: inset by half of it so that

@@ -66,9 +66,19 @@ void WriteCrossTabBlock(QChar label, bool totals, const Group* hGroup, const Cro
 // and the line height of the scaled font.
 QSize CrossTabPictureSize(int nH, int nV, int trailerLines, int cw, int lh, int scale);
 
+// The size of the pixmap that holds a picture of the given size at
+// fullScale when it is drawn at the smaller scale instead.
+QSize CrossTabPixmapSize(const QSize& size, int fullScale, int scale);
+// The scale, from fullScale down to 1, at which a picture of the given size
+// at fullScale is drawn: the largest whose pixmap stays within the memory
+// bound and the side limit; 0 when not even scale 1 fits.
+int CrossTabDrawingScale(const QSize& size, int fullScale);
+
 // Draws the cross-tabulation into a new picture document, scale times the
-// size at which it is shown. False (after a message) when a group is not in
-// memory or the picture is too large to draw.
+// size at which it is shown; a picture too large for that is drawn at the
+// largest smaller scale that fits, coarser but shown at the same size. False
+// (after a message) when a group is not in memory or the picture is too large
+// to draw even at the size it is shown.
 bool DrawCrossTabulation(int h, int v, CrossTabTable& table, int scale);
 
 #endif

@@ -82,6 +82,15 @@ Metrics pictureMetrics()
     return {fm.horizontalAdvance(QLatin1Char('0')), fm.ascent() + fm.descent() + 1};
 }
 
+// n factors from the character first on.
+QString factorsOf(int n, ushort first)
+{
+    QString factors;
+    for (int i = 0; i < n; ++i)
+        factors += QChar(ushort(first + i));
+    return factors;
+}
+
 QImage picture()
 {
     return pictDoc()->pictWin()->mPictureLabel->pixmap().toImage();
@@ -99,16 +108,19 @@ bool inkIn(const QImage& image, const QRect& area)
 }
 
 // The text as the picture's font draws it with its baseline at (x, y), on
-// white: the picture must hold the same pixels there.
-bool sameText(const QImage& image, int x, int y, const QString& text)
+// white: the picture must hold the same pixels there. A picture drawn at a
+// smaller scale than 4 keeps the coordinates of scale 4.
+bool sameText(const QImage& image, int x, int y, const QString& text, int scale = 4)
 {
     QImage expected(image.size(), QImage::Format_RGB32);
     expected.fill(Qt::white);
     QPainter p(&expected);
     p.setFont(scaledAppFont(4));
     p.setPen(QPen(Qt::black, 0));
+    if (scale != 4)
+        p.scale(scale / 4.0, scale / 4.0);
     p.drawText(x, y, text);
-    const QRect box = p.fontMetrics().boundingRect(text).translated(x, y);
+    const QRect box = p.transform().mapRect(p.fontMetrics().boundingRect(text).translated(x, y));
     p.end();
     const QImage actual = image.convertToFormat(QImage::Format_RGB32);
     for (int yy = box.top(); yy <= box.bottom(); ++yy) {
@@ -157,6 +169,11 @@ private slots:
     void pictureLayout();
     void pictureWithoutIconOrCellDocument();
     void pictureTooLargeIsRefused();
+    void drawingScale_data();
+    void drawingScale();
+    void largePictureDrawnCoarser();
+    void pictureTooLargeEvenWhenShown_data();
+    void pictureTooLargeEvenWhenShown();
 };
 
 void TestCrossTab::workedExample()
@@ -573,6 +590,33 @@ void TestCrossTab::pictureWithoutIconOrCellDocument()
     QVERIFY(sameText(image, m.cw, 160 + 2 * m.lh, QStringLiteral("Group #1 -- horizontally.")));
 }
 
+void TestCrossTab::drawingScale_data()
+{
+    QTest::addColumn<QSize>("size"); // at scale 4
+    QTest::addColumn<int>("scale");
+    QTest::newRow("small") << QSize(1046, 788) << 4;
+    QTest::newRow("exactly 512 MiB") << QSize(16384, 8192) << 4;
+    QTest::newRow("one row more") << QSize(16384, 8193) << 3;
+    QTest::newRow("needs 2") << QSize(16000, 16000) << 2;
+    QTest::newRow("104 by 139 factors needs 1") << QSize(32705, 32564) << 1;
+    QTest::newRow("a side too long at 4") << QSize(40000, 400) << 3;
+    QTest::newRow("a side too long even at 1") << QSize(140000, 400) << 0;
+    QTest::newRow("too much memory even at 1") << QSize(32767 * 4, 4200 * 4) << 0;
+    QTest::newRow("largest sizes") << QSize(INT_MAX, INT_MAX) << 0;
+}
+
+void TestCrossTab::drawingScale()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, scale);
+    QCOMPARE(CrossTabDrawingScale(size, 4), scale);
+    if (scale > 0) {
+        const QSize pixmap = CrossTabPixmapSize(size, 4, scale);
+        QVERIFY(qint64(pixmap.width()) * pixmap.height() * 4 <= qint64(512) * 1024 * 1024);
+        QCOMPARE(pixmap, QSize(int(size.width() * qint64(scale) / 4), int(size.height() * qint64(scale) / 4)));
+    }
+}
+
 void TestCrossTab::pictureTooLargeIsRefused()
 {
     PictDoc::newPicture(QStringLiteral("Scattergram"), 50, 50, true);
@@ -587,6 +631,76 @@ void TestCrossTab::pictureTooLargeIsRefused()
     QCOMPARE(scriptedPrompts().messages().size(), 1);
     QVERIFY(scriptedPrompts().messages().at(0).startsWith(
         QStringLiteral("The cross tabulation is too large to draw as a picture")));
+    QCOMPARE(pictDoc(), before);
+    QCOMPARE(before->pictWin()->windowTitle(), QStringLiteral("Scattergram"));
+}
+
+void TestCrossTab::largePictureDrawnCoarser()
+{
+    // 250 factors across: at scale 4 the picture is far wider than a pixmap
+    // may be, so it is drawn at a smaller scale and shown at the same size.
+    // (Pictures too large for the memory bound take the same way, but need a
+    // pixmap of over 128 MiB even then: too much for a test.)
+    const int nH = 250;
+    const int nV = 2;
+    const QString hf = factorsOf(nH, 0x100);
+    const QString vf = factorsOf(nV, 'm');
+    buildCells(QStringLiteral("ab"), QStringList{hf, vf},
+               {{QString(hf.at(nH - 1)) + vf.at(nV - 1), 4, 6}, {QString(hf.at(0)) + vf.at(0), 1, 0}});
+    newSavedDocument(sell, cellFileWithTrailer(3), QStringLiteral("big.cel"));
+    CrossTabTable table;
+    QVERIFY(DrawCrossTabulation(1, 2, table, 4));
+
+    const Metrics m = pictureMetrics();
+    const int W = (10 * nH + 15) * m.cw;
+    const int H = (4 * (nV + 1) + 8) * m.lh + 160 + m.lh / 2;
+    const int scale = CrossTabDrawingScale(QSize(W, H), 4);
+    QVERIFY(scale >= 1 && scale < 4);
+    QCOMPARE(pictDoc()->pictWin()->mPictureLabel->size(), QSize(W / 4, H / 4));
+    const QImage image = picture();
+    QCOMPARE(image.size(), CrossTabPixmapSize(QSize(W, H), 4, scale));
+
+    // The layout of scale 4, smaller: the frame, the headings and the grand
+    // total at the bottom right.
+    const int frame = 2 * scale;
+    for (const QPoint& p : {QPoint(0, image.height() / 2), QPoint(frame - 1, image.height() / 2),
+                            QPoint(image.width() / 2, image.height() - 1)})
+        QCOMPARE(image.pixelColor(p), QColor(Qt::black));
+    QCOMPARE(image.pixelColor(frame, image.height() / 2), QColor(Qt::white));
+    QVERIFY(sameText(image, 200, 120, QStringLiteral("\"big.cel\""), scale));
+    QVERIFY(sameText(image, m.cw, 160 + 5 * m.lh, QStringLiteral("Group #1 -- horizontally."), scale));
+    QFontMetrics fm(scaledAppFont(4), &image);
+    const QString total = QStringLiteral("11");
+    QVERIFY(sameText(image, (10 * nH + 10) * m.cw - fm.horizontalAdvance(total), H - m.lh / 2, total, scale));
+}
+
+void TestCrossTab::pictureTooLargeEvenWhenShown_data()
+{
+    QTest::addColumn<int>("nH");
+    QTest::addColumn<int>("nV");
+    QTest::addColumn<bool>("sideTooLong");
+    QTest::newRow("a side too long") << 1000 << 1 << true;
+    QTest::newRow("too much memory") << 400 << 100 << false;
+}
+
+void TestCrossTab::pictureTooLargeEvenWhenShown()
+{
+    QFETCH(int, nH);
+    QFETCH(int, nV);
+    QFETCH(bool, sideTooLong);
+    PictDoc::newPicture(QStringLiteral("Scattergram"), 50, 50, true);
+    PictDoc* before = pictDoc();
+    buildCells(QStringLiteral("ab"), QStringList{factorsOf(nH, 0x100), factorsOf(nV, 'a')}, {});
+    const Metrics m = pictureMetrics();
+    const QSize shown((10 * nH + 15) * m.cw / 4, ((4 * (nV + 1) + 8) * m.lh + 160 + m.lh / 2) / 4);
+    QCOMPARE(qMax(shown.width(), shown.height()) > 32767, sideTooLong);
+
+    CrossTabTable table;
+    scriptedPrompts().answerButton(PromptButton::ok());
+    QVERIFY(!DrawCrossTabulation(1, 2, table, 4));
+    QCOMPARE(scriptedPrompts().messages(),
+             QStringList(QStringLiteral("The cross tabulation is too large to draw as a picture (%1 by %2 pixels).")
+                             .arg(QString::number(shown.width()), QString::number(shown.height()))));
     QCOMPARE(pictDoc(), before);
     QCOMPARE(before->pictWin()->windowTitle(), QStringLiteral("Scattergram"));
 }

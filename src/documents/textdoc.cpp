@@ -17,7 +17,6 @@
 #include <QSaveFile>
 #include <QTextBlock>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -183,8 +182,10 @@ void TextDoc::warnAboutLosses(const QString& text, bool validUtf8)
     }
     if (holdsEditorMarks(text)) {
         warningBox(window, trDoc("Pellamor"),
-                   trDoc("The file \"%1\" holds the character U+2029, U+FDD0 or U+FDD1, which the "
-                         "editor cannot hold: it shows a line break in its place, and saving writes one.")
+                   trDoc("The file \"%1\" holds a carriage return (CR) without a line feed after it, "
+                         "or the character U+2029, U+FDD0 or U+FDD1. The editor takes these characters "
+                         "as line breaks: saving writes CR LF line ends in their place, so the saved "
+                         "file differs from this one.")
                        .arg(name));
     }
 }
@@ -243,11 +244,7 @@ void TextDoc::rememberText(const QString& text)
 {
     // The editor turns these characters into line breaks; any other text
     // it gives back as it was given.
-    const bool kept = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0
-               || c.unicode() == 0xFDD1;
-    });
-    if (!kept)
+    if (holdsEditorMarks(text))
         return;
     mText = text;
     mTextKnown = true;

@@ -39,7 +39,8 @@ QByteArray encodeFileText(const QString& text)
 bool holdsEditorMarks(const QString& text)
 {
     for (QChar c : text) {
-        if (c.unicode() == 0x2029 || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+        if (c == QLatin1Char('\r') || c.unicode() == 0x2029 || c.unicode() == 0xFDD0
+            || c.unicode() == 0xFDD1)
             return true;
     }
     return false;

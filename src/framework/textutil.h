@@ -37,9 +37,10 @@ QString decodeFileText(const QByteArray& bytes, int importMode, bool* validUtf8 
 // character reads back.
 QByteArray encodeFileText(const QString& text);
 
-// Whether the text holds a character that the text editor takes for its own
-// paragraph or frame marks (U+2029, U+FDD0, U+FDD1) and would turn into a
-// line break.
+// Whether the text holds a character that the text editor turns into a line
+// break although it is no line feed: a carriage return, or one of the editor's
+// own paragraph and frame marks (U+2029, U+FDD0, U+FDD1). In a file's text,
+// decoded with its CR LF pairs as line feeds, any CR left stands alone.
 bool holdsEditorMarks(const QString& text);
 
 // A file's name without its directory, up to its last "." (all of it without one).

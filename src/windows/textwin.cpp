@@ -23,6 +23,20 @@
 
 #include <cmath>
 
+namespace {
+
+// Whether a line longer than kLongLineLength touches the positions from..to.
+bool holdsLongLine(const QTextDocument* d, int from, int to)
+{
+    for (QTextBlock b = d->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        if (b.length() - 1 > kLongLineLength)  // the length counts the line end
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 TextWin::TextWin(QWidget* parent, Qt::WindowFlags flags)
     : VelkWin(parent, flags)
 {
@@ -318,6 +332,11 @@ void TextWin::init()
 {
     mCursorPosLabel = nullptr;
     mTextArea->installEventFilter(this);
+    // Told before the editor lays out the changed lines, so that a long line
+    // is never laid out with word wrapping, however it came in: opened,
+    // typed, pasted, replaced or written by a command.
+    connect(mTextArea->document(), &QTextDocument::contentsChange, this,
+            [this](int from, int, int added) { fitWrapToLines(from, from + added); });
     QPalette pal = mTextArea->palette();
     pal.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
     mTextArea->setPalette(pal);
@@ -552,7 +571,20 @@ void TextWin::applyPreferences()
     QFont font = mTextArea->font();
     font.setPointSize(prefs.fontSize);
     mTextArea->setFont(font);
+    fitWrapToLines(0, mTextArea->document()->characterCount());
     mTextArea->setLineWrapMode(prefs.wrapText ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     mTextArea->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QString(8, QLatin1Char(' '))));
     mTextArea->viewport()->update();
+}
+
+// A long line makes the whole text wrap anywhere: the toolkit wraps a text
+// one way for all its lines. Only a look at every line brings word wrapping
+// back, when the whole text is replaced or the preferences are applied.
+void TextWin::fitWrapToLines(int from, int to)
+{
+    const QTextDocument* d = mTextArea->document();
+    if (holdsLongLine(d, from, to))
+        mTextArea->setWordWrapMode(QTextOption::WrapAnywhere);
+    else if (from == 0 && to >= d->characterCount() - 1)
+        mTextArea->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 }

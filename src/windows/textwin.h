@@ -11,6 +11,13 @@ class QPlainTextEdit;
 class QVBoxLayout;
 class TextDoc;
 
+// A text holding a line longer than this wraps wherever the window's edge
+// falls. Wrapping at word boundaries costs the toolkit more than linear time
+// in the length of a run without blanks: a line of a million characters would
+// hold the window for minutes. Up to this length, where token and condition
+// lines are, it costs nothing noticeable, and lines break between words.
+constexpr int kLongLineLength = 5000;
+
 // The window of every text document: an editor, the File, Edit, Tokens,
 // Cells, Window and Help menus and a status bar.
 class TextWin : public VelkWin
@@ -134,6 +141,10 @@ protected slots:
     void languageChange();
 
 private:
+    // Makes the editor wrap anywhere when a line touching positions from..to
+    // is longer than kLongLineLength; back to word wrapping only when from..to
+    // spans the whole text and holds no such line.
+    void fitWrapToLines(int from, int to);
     void createActions();
     void createMenus();
     void connectActions();

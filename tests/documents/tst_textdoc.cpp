@@ -52,6 +52,16 @@ private:
     void (*mOldHandler)(int);
 };
 
+// The warning about characters that the editor shows as line breaks.
+QString lineBreakWarning(const QString& fileName)
+{
+    return QStringLiteral("The file \"%1\" holds a carriage return (CR) without a line feed after "
+                          "it, or the character U+2029, U+FDD0 or U+FDD1. The editor takes these "
+                          "characters as line breaks: saving writes CR LF line ends in their place, "
+                          "so the saved file differs from this one.")
+        .arg(fileName);
+}
+
 } // namespace
 
 class TestTextDoc : public QObject
@@ -88,8 +98,6 @@ private slots:
         QTest::newRow("no-break space and line separator kept")
             << QByteArray("a\xC2\xA0" "b\xE2\x80\xA8" "c\r\nz") << int(importCurrent)
             << QStringList{QStringLiteral("a\u00A0b\u2028c"), "z"};
-        QTest::newRow("lone CR starts a line") << QByteArray("a\rb") << int(importCurrent)
-                                               << QStringList{"a", "b"};
         QTest::newRow("Ketta reads Latin-1") << QByteArray("caf\xE9\r\n") << int(importKetta)
                                              << QStringList{QStringLiteral("caf\u00E9"), ""};
         QTest::newRow("Ombrel reads Apple Roman") << QByteArray("caf\x8E") << int(importOmbrel)
@@ -128,9 +136,7 @@ private slots:
             "The file \"odd.cnd\" is not UTF-8 text. Its characters that cannot be read are shown "
             "as \uFFFD, and saving writes that character in their place.\n"
             "Files of the older editions are read with File > Import.");
-        const QString marks = QStringLiteral(
-            "The file \"odd.cnd\" holds the character U+2029, U+FDD0 or U+FDD1, which the editor "
-            "cannot hold: it shows a line break in its place, and saving writes one.");
+        const QString marks = lineBreakWarning(QStringLiteral("odd.cnd"));
         QTest::newRow("Latin-1 letter") << QByteArray("(caf\xE9\r\n") << int(importCurrent)
                                         << QStringList{notUtf8};
         QTest::newRow("cut sequence at the end") << QByteArray("(a\xC3") << int(importCurrent)
@@ -168,6 +174,76 @@ private slots:
             QCOMPARE(r.icon, Prompts::Warning);
             QCOMPARE(r.caption, QStringLiteral("Pellamor"));
         }
+    }
+
+    // A carriage return left over once CR LF pairs are read as line ends is
+    // told on opening, whichever way the file is opened: the editor takes it
+    // for a line break (together with a line feed right after it), and a save
+    // would write CR LF there.
+    void strayCarriageReturnIsTold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("told");
+        const QByteArray specs("; Factor specifications...\r\n; aab\r\n; /ab\r\n");
+        const QByteArray resources("[Resources]\r\nGroups=2\r\nk=ab\r\nk=a\r\nk=ab\r\nk=/\r\n");
+        const QStringList twoLines{"(ab", "(ba", ""};
+        QTest::newRow("CR within a line") << "odd.cnd" << QByteArray("(ab\r(ba\r\n")
+                                          << int(importCurrent) << twoLines << true;
+        QTest::newRow("CR before CR LF") << "odd.cnd" << QByteArray("(ab\r\r\n") << int(importCurrent)
+                                         << QStringList{"(ab", ""} << true;
+        QTest::newRow("CR line ends") << "odd.res" << QByteArray("(ab\r(ba\r") << int(importCurrent)
+                                      << twoLines << true;
+        QTest::newRow("CR LF line ends") << "odd.cnd" << QByteArray("(ab\r\n(ba\r\n")
+                                         << int(importCurrent) << twoLines << false;
+        QTest::newRow("token file") << "odd.tkn" << QByteArray("(ab\r(ba\r\n") + specs
+                                    << int(importCurrent) << twoLines << true;
+        QTest::newRow("token file, CR LF") << "odd.tkn" << QByteArray("(ab\r\n(ba\r\n") + specs
+                                           << int(importCurrent) << twoLines << false;
+        QTest::newRow("Ombrel, CR line ends") << "odd.tkn" << QByteArray("(ab\r(b\x8E\r")
+                                              << int(importOmbrel)
+                                              << QStringList{"(ab", QStringLiteral("(b\u00E9"), ""}
+                                              << true;
+        QTest::newRow("Ombrel, CR LF") << "odd.tkn" << QByteArray("(ab\r\n(ba\r\n") << int(importOmbrel)
+                                       << twoLines << false;
+        QTest::newRow("Ketta") << "odd.tkn" << QByteArray("[Data]\r\n(ab\r(ba\r\n") + resources
+                               << int(importKetta) << twoLines << true;
+        QTest::newRow("Ketta, CR LF") << "odd.tkn" << QByteArray("[Data]\r\n(ab\r\n(ba\r\n") + resources
+                                      << int(importKetta) << twoLines << false;
+    }
+
+    void strayCarriageReturnIsTold()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, mode);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, told);
+        const QString file = path(name);
+        QVERIFY(writeBytes(file, bytes));
+        ScriptedPrompts& sp = scriptedPrompts();
+        sp.answerFile(file);
+        if (told)
+            sp.answerButton(QStringLiteral("OK"));
+        if (mode == importOmbrel)
+            sp.answerButton(QStringLiteral("OK"));  // its specifications are not read
+        PMApp* app = PMApp::instance();
+        switch (mode) {
+        case importOmbrel: app->openOmbrelFile(); break;
+        case importKetta: app->openKettaFile(); break;
+        default: app->openFile(); break;
+        }
+        QCOMPARE(sp.messages().count(lineBreakWarning(name)), told ? 1 : 0);
+
+        TextDoc* doc = textDoc(documentKindForFile(file));
+        QVERIFY(doc);
+        QCOMPARE(doc->paragraphs(), lines.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(doc->paragraphText(i), lines.at(i));
+        QCOMPARE(doc->text(), lines.join(QLatin1Char('\n')));
+        QVERIFY(!doc->isModified());
     }
 
     // What text() gives is what the editor holds, also after edits and undo,

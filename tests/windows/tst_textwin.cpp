@@ -411,6 +411,69 @@ private slots:
         QCOMPARE(QSettings().value(QStringLiteral("FontSize")), fontSize);
     }
 
+    // A line too long for word wrapping makes the text wrap anywhere, however
+    // it comes in; other text wraps as the preferences say. A new text, or the
+    // preferences applied again, looks at every line anew.
+    void longLineWrapsAnywhere_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("wrapText");
+        for (const char* how : {"opened", "set", "appended", "pasted", "typed"}) {
+            QTest::addRow("%s, wrapping on", how) << QString::fromLatin1(how) << true;
+            QTest::addRow("%s, wrapping off", how) << QString::fromLatin1(how) << false;
+        }
+    }
+
+    void longLineWrapsAnywhere()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, wrapText);
+        QSettings().setValue(QStringLiteral("WrapText"), wrapText);
+        const QString longest = QLatin1Char('(') + QString(kLongLineLength - 1, QLatin1Char('a'));
+        const QString ordinaryText = QStringLiteral("(ab cd\n") + longest + QLatin1Char('\n');
+        const QString tooLong(kLongLineLength + 1, QLatin1Char('b'));
+        const QTextOption::WrapMode ordinary =
+            wrapText ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap;
+        const QTextOption::WrapMode anywhere = wrapText ? QTextOption::WrapAnywhere : QTextOption::NoWrap;
+        auto mode = [](TextDoc* doc) {
+            return doc->textWin()->mTextArea->document()->defaultTextOption().wrapMode();
+        };
+
+        TextDoc* doc;
+        if (how == QLatin1String("opened")) {
+            const QString file = path(QStringLiteral("long.cnd"));
+            QVERIFY(writeBytes(file, (ordinaryText + tooLong).toUtf8()));
+            doc = static_cast<TextDoc*>(loadDocument(file, cond));
+        } else {
+            doc = newDocumentWithText(cond, ordinaryText);
+            QCOMPARE(mode(doc), ordinary);
+            if (how == QLatin1String("set")) {
+                doc->setText(ordinaryText + tooLong);
+            } else if (how == QLatin1String("appended")) {
+                doc->append(tooLong);
+            } else if (how == QLatin1String("pasted")) {
+                QGuiApplication::clipboard()->setText(tooLong);
+                doc->setSelection(0, 3, 0, 3);
+                doc->textWin()->paste();
+            } else {
+                doc->setSelection(1, 2, 1, 2);  // one more character in the longest line
+                doc->insert(QStringLiteral("b"));
+            }
+        }
+        QCOMPARE(mode(doc), anywhere);
+
+        // Switching wrapping off and on again keeps the choice.
+        QSettings().setValue(QStringLiteral("WrapText"), !wrapText);
+        doc->textWin()->applyPreferences();
+        QCOMPARE(mode(doc), wrapText ? QTextOption::NoWrap : QTextOption::WrapAnywhere);
+        QSettings().setValue(QStringLiteral("WrapText"), wrapText);
+        doc->textWin()->applyPreferences();
+        QCOMPARE(mode(doc), anywhere);
+
+        doc->setText(ordinaryText);
+        QCOMPARE(mode(doc), ordinary);
+    }
+
     void saveAsProposal_data()
     {
         QTest::addColumn<QString>("lastOpenDir");

@@ -771,13 +771,20 @@ private slots:
         QVERIFY(gDoc[cond]->window->isVisible());
     }
 
-    // A crashed program's socket does not stop the next start from serving.
+    // A crashed program's socket and lock do not stop the next start from serving.
     void startAfterCrashServesLaterStarts()
     {
         writeConditions(QStringLiteral("own.cnd"));
         const QString later = writeConditions(QStringLiteral("later.cnd"));
         const QString name = newServerName();
         QVERIFY(makeStaleSocket(name));
+        // A program that died without a word leaves its lock behind too.
+        QProcess crashed;
+        QVERIFY2(startProgram(&crashed, name, {}), "PELLAMOR_PROGRAM names no program");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(name + QStringLiteral(".lock")), kProgramStartMs);
+        crashed.kill();
+        QVERIFY(crashed.waitForFinished(5000));
+        QVERIFY(QFileInfo::exists(name + QStringLiteral(".lock")));
 
         QProcess program;
         QVERIFY2(startProgram(&program, name, {QStringLiteral("own.cnd")}), "PELLAMOR_PROGRAM names no program");

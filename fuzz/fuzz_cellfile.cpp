@@ -1,5 +1,6 @@
 // The cell-file reader: a cell file that reads writes back as a file that
-// reads into the same cells, and its factor report shows finite numbers.
+// reads into the same cells and holds no half of a character, and its factor
+// report shows finite numbers.
 
 #include "fuzzsupport.h"
 
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const QString read = cellState();
     const QString written = CellFileText();
+    checkWholeCharacters(written, "a written cell file holds whole characters");
     cells->setText(written);
     if (!ParseCellDocument())
         fuzzFailure("a written cell file reads", read + QStringLiteral("written:\n") + written);

@@ -1,5 +1,6 @@
 // The condition parser: conditions that parse are written back as text that
-// parses into the same groups and is written the same again.
+// parses into the same groups and is written the same again, and holds no
+// half of a character.
 
 #include "fuzzsupport.h"
 
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int groups = gParsedGroupCount;
     const QString first = writtenConditions();
+    checkWholeCharacters(first, "written conditions hold whole characters");
 
     conditions->setText(first);
     const int code = ParseConditions();

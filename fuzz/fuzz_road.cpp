@@ -1,5 +1,6 @@
 // The whole road: tokens and conditions to cells, then the one-level and the
-// up-and-down binomial analyses; no report may show "nan" or "inf".
+// up-and-down binomial analyses; no report may show "nan" or "inf", and no
+// report or cell file may hold half a character.
 //
 // An input is three parts, each ended by a line "%%": the application values,
 // the token file, the conditions (the last part needs no end line).
@@ -113,5 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             BinomialAnalysis(true);
     }
     checkFiniteNumbers(document(rslt)->text(), "the reports show finite numbers");
+    checkWholeCharacters(document(rslt)->text(), "the reports hold whole characters");
+    if (TextDoc* cells = textDoc(sell))
+        checkWholeCharacters(cells->text(), "the cell file holds whole characters");
     return 0;
 }

@@ -121,3 +121,16 @@ void checkFiniteNumbers(const QString& report, const char* property)
             fuzzFailure(property, line);
     }
 }
+
+void checkWholeCharacters(const QString& text, const char* property)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            fuzzFailure(property, text);
+    }
+}

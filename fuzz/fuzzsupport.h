@@ -26,6 +26,10 @@ void setFuzzAppValues(const QString& values);
 // passed over: they are the user's characters.
 void checkFiniteNumbers(const QString& report, const char* property);
 
+// Fails when text holds half of a character outside the Basic Multilingual
+// Plane without its other half: no file can hold it, and saving writes "?".
+void checkWholeCharacters(const QString& text, const char* property);
+
 // The input's bytes.
 inline QByteArray inputBytes(const uint8_t* data, size_t size)
 {

@@ -3,6 +3,7 @@
 #include "engine/cells.h"
 #include "engine/factorspec.h"
 #include "framework/prompts.h"
+#include "framework/textutil.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,8 +68,12 @@ void AppValuesDlg::validate()
     mFactorsEntry->setText(entry);
 
     QString problem;
+    // Counted in code units, such a character would pass for two values.
+    const qsizetype nonFactor = firstSurrogate(entry);
     if (entry.isEmpty()) {
         problem = tr("You must specify at least one non-blank character.");
+    } else if (nonFactor >= 0) {
+        problem = tr("\"%1\" holds %2.").arg(entry, nonFactorCharacter(entry, nonFactor));
     } else if (HasRepeatedChar(entry)) {
         problem = tr("There are repeated factors in \"%1\".").arg(entry);
     } else if (entry.size() > kMaxAppValues) {

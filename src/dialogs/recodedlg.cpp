@@ -689,6 +689,12 @@ bool RecodeDlg::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     const QString text = key->text();
+    // A character outside the Basic Multilingual Plane comes as two units:
+    // refused like any key that cannot be a value.
+    if (text.size() == 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate()) {
+        warn(tr("The new value would be %1.").arg(nonFactorCharacter(text, 0)));
+        return true;
+    }
     if (text.size() != 1)
         return QDialog::eventFilter(watched, event);
     // Every key that could be a value is ours while a row is typed, also

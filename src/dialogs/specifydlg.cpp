@@ -7,6 +7,7 @@
 #include "engine/specs.h"
 #include "framework/busy.h"
 #include "framework/prompts.h"
+#include "framework/textutil.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QSpinBox>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -39,6 +41,22 @@ QFont fieldFont()
     return f;
 }
 
+// Keeps the default field to one character. A character outside the Basic
+// Multilingual Plane is two code units: a length limit of one would keep its
+// first half alone, and the refusal could not name it.
+class OneCharacterValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override
+    {
+        const bool pair = input.size() == 2 && input.at(0).isHighSurrogate()
+                          && input.at(1).isLowSurrogate();
+        return input.size() <= 1 || pair ? Acceptable : Invalid;
+    }
+};
+
 QSpacerItem* spacer()
 {
     return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
@@ -58,6 +76,28 @@ QString withoutLineBreaks(QString text)
 QString defaultText(QChar factor)
 {
     return factor.isNull() ? QString() : QString(factor);
+}
+
+// Why the typed group holds a character that cannot be a factor, or a null
+// string: stored as one QChar per factor, it would become two halves that no
+// file can hold.
+QString nonFactorFailure(const QString& defaultFactor, const QString& legalFactors,
+                         const FactorSpec& stored)
+{
+    qsizetype at = firstSurrogate(defaultFactor);
+    if (at >= 0) {
+        // A file's line may hold the character across the stored default and
+        // legal factors; the field then shows its first half alone.
+        const QString whole = defaultFactor == QString(stored.defaultFactor)
+                                  ? defaultFactor + stored.legalFactors
+                                  : defaultFactor;
+        return SpecifyDlg::tr("The default factor is %1.").arg(nonFactorCharacter(whole, at));
+    }
+    at = firstSurrogate(legalFactors);
+    if (at >= 0)
+        return SpecifyDlg::tr("The legal values \"%1\" hold %2.")
+            .arg(legalFactors, nonFactorCharacter(legalFactors, at));
+    return QString();
 }
 
 bool isShownGroupValid()
@@ -114,7 +154,8 @@ SpecifyDlg::SpecifyDlg(QWidget* parent, const char* name, bool modal, Qt::Window
     textLabel3->setFont(labelFont());
     mDefaultValue = new QLineEdit(this);
     mDefaultValue->setFont(fieldFont());
-    mDefaultValue->setMaxLength(1);
+    mDefaultValue->setMaxLength(2);
+    mDefaultValue->setValidator(new OneCharacterValidator(mDefaultValue));
     mDefaultValue->setMaximumWidth(24);
     auto* row4 = new QHBoxLayout;
     row4->setSpacing(6);
@@ -226,6 +267,12 @@ void SpecifyDlg::saveGroup()
     // The field shows an unknown default as nothing; left empty, it stays
     // unknown, so new legal factors can be saved before a default is chosen.
     const QString d = typed.isEmpty() && stored.defaultFactor.isNull() ? QString(QChar()) : typed;
+    const QString nonFactor = nonFactorFailure(d, l, stored);
+    if (!nonFactor.isNull()) {
+        showMessage(nonFactor);
+        loadGroup(stored);
+        return;
+    }
     if (d.size() != 1) {
         showMessage(tr("The default factor \"%1\" should contain exactly one character.").arg(d));
         loadGroup(stored);

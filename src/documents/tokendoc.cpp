@@ -96,8 +96,18 @@ QString TokenDoc::readCurrentFormat(const QString& text)
     const QStringList lines = nonEmptyLines(text.mid(i + gFactorSpecMarker.size()));
     gFactorSpecs.reserve(lines.size());
     for (const QString& line : lines) {
-        // The line is "; " followed by the default factor and the legal factors.
-        gFactorSpecs.append(FactorSpec(charAt(line, 2), line.mid(3)));
+        // The line is "; " followed by the default factor and the legal
+        // factors. The first two characters are passed over whole: taken as
+        // two code units, a character outside the Basic Multilingual Plane in
+        // second place would leave its second half as the default, and the
+        // file could no longer be written as read.
+        int start = 0;
+        for (int n = 0; n < 2 && start < line.size(); ++n) {
+            const bool pair = line.at(start).isHighSurrogate() && start + 1 < line.size()
+                              && line.at(start + 1).isLowSurrogate();
+            start += pair ? 2 : 1;
+        }
+        gFactorSpecs.append(FactorSpec(charAt(line, start), line.mid(start + 1)));
     }
     return text.left(i);
 }

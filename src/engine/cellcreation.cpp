@@ -231,7 +231,14 @@ bool createCellsFromParse()
     {
         Progress progress(QStringLiteral("Creating Cells..."), false, 0);
         startFromEmptyCells();
-        RecodeTokensIntoCells();
+        if (!RecodeTokensIntoCells()) {
+            // Cells of part of the tokens would pass for all of them.
+            releaseCellIndex();
+            const QString chosen = gAppValues;
+            ClearCells();
+            gAppValues = chosen;
+            return false;
+        }
         releaseCellIndex();
         gCellsModified = false;
         writeCreationReport();
@@ -267,14 +274,19 @@ Cell* NewCell(const QString& code, QChar value)
 
 void Process1Token(QString recoded)
 {
+    // Half a character would make a cell code that no file can hold.
+    if (firstSurrogate(recoded) >= 0) {
+        showMessage(QStringLiteral("Error in Process1Token!"));
+        return;
+    }
     countToken(charAt(recoded, 0), recoded.mid(1));
 }
 
-void RecodeTokensIntoCells()
+bool RecodeTokensIntoCells()
 {
     TextDoc* doc = textDoc(tokn);
     if (!doc)
-        return;
+        return true;
     // The text is read once and walked in place; the recoded token and its
     // code go into two strings that every token reuses.
     const QString text = doc->text();
@@ -285,14 +297,19 @@ void RecodeTokensIntoCells()
     // The label text is rebuilt only when the count changes.
     QString label;
     int labelled = 0;
-    forEachLine(text, [&](QStringView line, int) {
+    int tokenNumber = 0;
+    const bool counted = forEachLine(text, [&](QStringView line, int lineNumber) {
         if (line.isEmpty())
             return true;
-        if (line.front() == QLatin1Char('(') && RecodeTokenInto(line.mid(1), recoded)
-            && !recoded.isEmpty()) {
-            code.resize(recoded.size() - 1);
-            std::copy(recoded.cbegin() + 1, recoded.cend(), code.begin());
-            countTokenOfLoop(recoded.at(0), code);
+        if (line.front() == QLatin1Char('(')) {
+            ++tokenNumber;
+            if (RecodeTokenInto(line.mid(1), recoded) && !recoded.isEmpty()) {
+                if (RefuseNonFactorRecoded(line, recoded, tokenNumber, lineNumber))
+                    return false;
+                code.resize(recoded.size() - 1);
+                std::copy(recoded.cbegin() + 1, recoded.cend(), code.begin());
+                countTokenOfLoop(recoded.at(0), code);
+            }
         }
         if (gCellCount > 0 && Progress::labelDue()) {
             if (gCellCount != labelled) {
@@ -304,7 +321,10 @@ void RecodeTokensIntoCells()
         Progress::step();
         return true;
     });
+    if (!counted)
+        return false;
     countFactorsFromCells();
+    return true;
 }
 
 void CreateCells()

@@ -11,8 +11,10 @@ struct Cell;
 // and be empty; no cells may be in memory.
 void CreateCells();
 
-// Recodes every token line of the token document and counts it into the cells.
-void RecodeTokensIntoCells();
+// Recodes every token line of the token document and counts it into the
+// cells. False when a token was refused (see RefuseNonFactorRecoded): the
+// cells then hold only part of the tokens.
+bool RecodeTokensIntoCells();
 
 // Counts one recoded token (dependent value first, then one character per
 // group) into gTotalsByValue, the groups' factors and the sorted cell list.

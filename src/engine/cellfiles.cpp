@@ -163,6 +163,42 @@ void addToFactors(const QString& code, const int* counts)
     }
 }
 
+// Where the reader met a character that cannot be a factor: the index of the
+// line among those read and the position in it; -1 while none was met.
+struct NonFactorPlace
+{
+    int line = -1;
+    qsizetype pos = -1;
+};
+NonFactorPlace gNonFactorPlace;
+
+// True when the part of line index that starts at offset holds a character
+// that cannot be a factor; the place is kept for the message.
+bool holdsNonFactor(const QString& line, int index, qsizetype offset)
+{
+    const qsizetype at = firstSurrogate(QStringView(line).mid(offset));
+    if (at < 0)
+        return false;
+    gNonFactorPlace = {index, offset + at};
+    return true;
+}
+
+// The document line (counted from 1, blank lines too) of the line that the
+// reader took at index among the lines that are not empty.
+int documentLineNumber(QStringView text, int index)
+{
+    int seen = -1;
+    int found = 0;
+    forEachLine(text, [&](QStringView line, int number) {
+        if (!line.isEmpty() && ++seen == index) {
+            found = number;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
 Group* makeGroup(int number, const QString& factors)
 {
     Group* group = new Group;
@@ -203,6 +239,10 @@ bool ReadCellHeader(const QStringList& lines, int& pos)
     const int n = digit.unicode() - '0';
     gAppValueCount = n;
     gAppValues = first.mid(1);
+    if (holdsNonFactor(first, pos - 1, 1)) {
+        gAppValues.clear();
+        return false;
+    }
     if (gAppValues.size() != n)
         return false;
     if (n == 1) {
@@ -227,6 +267,8 @@ bool ReadCellGroups(const QStringList& lines, int& pos)
         if (!readInt(line.left(4).remove(QLatin1Char(' ')), &count))
             return false;
         const QString factors = line.mid(4);
+        if (holdsNonFactor(line, pos - 1, 4))
+            return false;
         if (count < 0 || count > kMaxFactors || factors.size() != count)
             return false;
         Group* group = makeGroup(n, factors);
@@ -264,6 +306,8 @@ bool ReadCellRecords(const QStringList& lines, int& pos)
         if (pos >= lines.size())
             return false;
         const QString code = lines.at(pos++);
+        if (holdsNonFactor(code, pos - 1, 0))
+            return false;
         if (code.size() != gGroupCount || !codeFitsGroups(code))
             return false;
 
@@ -286,11 +330,15 @@ bool ReadCellRecords(const QStringList& lines, int& pos)
 bool ParseCellDocument()
 {
     ClearCells();
+    gNonFactorPlace = NonFactorPlace();
     TextDoc* doc = textDoc(sell);
     bool ok = false;
+    QString text;
+    QStringList lines;
     if (doc) {
         Progress progress(QStringLiteral("Parsing cell document"), false, 3);
-        const QStringList lines = nonEmptyLines(doc->text());
+        text = doc->text();
+        lines = nonEmptyLines(text);
         int pos = 0;
         ok = ReadCellHeader(lines, pos);
         if (ok) {
@@ -304,7 +352,14 @@ bool ParseCellDocument()
         }
     }
     if (!ok) {
-        showMessage(QStringLiteral("Error in cell list in window."));
+        QString message = QStringLiteral("Error in cell list in window.");
+        if (gNonFactorPlace.line >= 0) {
+            const QString& line = lines.at(gNonFactorPlace.line);
+            message += QStringLiteral("\nLine #%1 holds %2.")
+                           .arg(QString::number(documentLineNumber(text, gNonFactorPlace.line)),
+                                nonFactorCharacter(line, gNonFactorPlace.pos));
+        }
+        showMessage(message);
         return false;
     }
     gCellsModified = false;

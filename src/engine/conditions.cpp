@@ -150,6 +150,21 @@ void InstallParsedGroups()
 
 namespace {
 
+// The code of a value or COL factor that is a character outside the Basic
+// Multilingual Plane, or half of one: it looks like one character but would
+// be two factors.
+const int kNonFactorError = 18;
+
+// Set with that error: the character and the line that holds it.
+QString gNonFactorDetail;
+
+bool isNonFactorWord(const QString& word)
+{
+    if (word.size() == 1)
+        return word.at(0).isSurrogate();
+    return word.size() == 2 && word.at(0).isHighSurrogate() && word.at(1).isLowSurrogate();
+}
+
 bool isCommentLine(const QString& line)
 {
     return charAt(line, 0) == QLatin1Char(';');
@@ -195,6 +210,26 @@ QString conditionText()
 {
     TextDoc* doc = textDoc(cond);
     return doc ? doc->text() : QString();
+}
+
+// The line of the condition document (0-based, blank lines counted) that
+// holds the word with that index, or -1.
+int conditionLineOfWord(int wordIndex)
+{
+    TextDoc* doc = textDoc(cond);
+    if (!doc)
+        return -1;
+    const QStringList lines = doc->text().split(QLatin1Char('\n'));
+    int wordsBefore = 0;
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString& line = lines.at(n);
+        if (line.isEmpty() || isCommentLine(line))
+            continue;
+        wordsBefore += wordsOfLine(line).size();
+        if (wordsBefore > wordIndex)
+            return n;
+    }
+    return -1;
 }
 
 // A recursive-descent reader over the word list. An error records its code
@@ -325,6 +360,8 @@ bool ConditionParser::readRules(CondGroup* group)
             return failed(1);
         step();
         const QString value = mWord;
+        if (isNonFactorWord(value))
+            return failed(kNonFactorError);
         if (value.size() != 1 && value.toLower() != QLatin1String("nil"))
             return failed(16);
         Predicate* condition = predicateAfter(0);
@@ -434,6 +471,8 @@ Predicate* ConditionParser::col()
     if (column < 1 || column > gFactorSpecs.size())
         return failPredicate(7);
     step();
+    if (isNonFactorWord(mWord))
+        return failPredicate(kNonFactorError);
     if (mWord.size() != 1)
         return failPredicate(8);
     const QChar factor = mWord.at(0);
@@ -454,10 +493,17 @@ int ParseConditions()
     gParsedGroups = nullptr;
     gParsedGroupCount = 0;
 
+    gNonFactorDetail.clear();
     ConditionParser parser(conditionWords(conditionText()));
     const int code = parser.parse();
     if (code == 0)
         return 0;
+    if (code == kNonFactorError) {
+        const QString word = parser.errorWord();
+        gNonFactorDetail = QStringLiteral("Line #%1 holds %2.")
+                               .arg(QString::number(conditionLineOfWord(parser.errorIndex()) + 1),
+                                    nonFactorCharacter(word, 0));
+    }
     return LocateConditionError(code, parser.errorIndex(), parser.errorWord());
 }
 
@@ -481,6 +527,7 @@ QString ConditionErrorText(int code)
         "Error in group value",
         "Single character or NIL expected",
         "Junk at end of conditions",
+        "Character that cannot be a factor",
     };
     const int count = int(sizeof(texts) / sizeof(texts[0]));
     if (code < 1 || code > count)
@@ -490,26 +537,17 @@ QString ConditionErrorText(int code)
 
 void ShowConditionError(int code)
 {
-    showMessage(QStringLiteral("Condition error: %1").arg(ConditionErrorText(code)));
+    QString text = QStringLiteral("Condition error: %1").arg(ConditionErrorText(code));
+    if (code == kNonFactorError && !gNonFactorDetail.isEmpty())
+        text += QLatin1Char('\n') + gNonFactorDetail;
+    showMessage(text);
 }
 
 int LocateConditionError(int code, int wordIndex, const QString&)
 {
-    TextDoc* doc = textDoc(cond);
-    if (!doc)
-        return code;
-    const QStringList lines = doc->text().split(QLatin1Char('\n'));
-    int wordsBefore = 0;
-    for (int n = 0; n < lines.size(); ++n) {
-        const QString& line = lines.at(n);
-        if (line.isEmpty() || isCommentLine(line))
-            continue;
-        wordsBefore += wordsOfLine(line).size();
-        if (wordsBefore > wordIndex) {
-            doc->setSelection(n, 0, n + 1, 0);
-            break;
-        }
-    }
+    const int line = conditionLineOfWord(wordIndex);
+    if (line >= 0)
+        textDoc(cond)->setSelection(line, 0, line + 1, 0);
     return code;
 }
 

@@ -134,6 +134,25 @@ bool RecodeTokenInto(QStringView token, QString& result)
     return keepEveryValue || holdsChar(gAppValues, charAt(result, 0));
 }
 
+bool RefuseNonFactorRecoded(QStringView line, QStringView recoded, int tokenNumber, int lineNumber)
+{
+    const qsizetype half = firstSurrogate(recoded);
+    if (half < 0)
+        return false;
+    // The parser refuses such a value in a rule, so the unit is the group's
+    // own character: its token column, at that position of the line.
+    const CondGroup* g = gCondGroups;
+    for (qsizetype i = 0; g && i < half; ++i)
+        g = g->next;
+    const QString token = line.toString();
+    int column = g ? g->column : 0;
+    if (column <= 0 || column >= token.size() || !token.at(column).isSurrogate())
+        column = int(firstSurrogate(token));  // not expected: the unit came from the line
+    if (column > 0)
+        ReportNonFactorInToken(token, column, tokenNumber, lineNumber);
+    return true;
+}
+
 void AppendRecodedToken(QString& text, const QString& recoded, QVector<FactorSpec>& specs,
                         int& count)
 {
@@ -163,7 +182,7 @@ void RecodeTokensToNewFile()
         return;
     AppValuesForRecoding appValues;
 
-    const QStringList lines = nonEmptyLines(tokens->text());
+    const QString source = tokens->text();
     QString text;
     QVector<FactorSpec> specs;
     int count = 0;
@@ -171,17 +190,28 @@ void RecodeTokensToNewFile()
         // Commands that arrive through the progress updates must not change
         // the documents or conditions the loop reads.
         EngineBusy busy;
-        Progress progress(QStringLiteral("Recoding tokens to new token file..."), true, lines.size());
-        for (const QString& line : lines) {
-            if (charAt(line, 0) == QLatin1Char('(')) {
-                const QString recoded = RecodeToken(line.mid(1));
-                if (!recoded.isEmpty())
+        Progress progress(QStringLiteral("Recoding tokens to new token file..."), true,
+                          nonEmptyLineCount(source));
+        QString recoded;
+        int tokenNumber = 0;
+        const bool recodedAll = forEachLine(source, [&](QStringView line, int lineNumber) {
+            if (line.isEmpty())
+                return true;
+            if (line.front() == QLatin1Char('(')) {
+                ++tokenNumber;
+                if (RecodeTokenInto(line.mid(1), recoded) && !recoded.isEmpty()) {
+                    // Nothing is replaced: the token document and its
+                    // specifications stay as they were.
+                    if (RefuseNonFactorRecoded(line, recoded, tokenNumber, lineNumber))
+                        return false;
                     AppendRecodedToken(text, recoded, specs, count);
+                }
             }
             Progress::step();
-            if (Progress::wasCancelled())
-                return;
-        }
+            return !Progress::wasCancelled();
+        });
+        if (!recodedAll)
+            return;
     }
 
     const QString caption = QStringLiteral("Recoded ") + tokens->title();

@@ -13,6 +13,13 @@ QString RecodeToken(const QString& token);
 // is excluded. Loops over many tokens reuse one result.
 bool RecodeTokenInto(QStringView token, QString& result);
 
+// A recoded token that holds half of a character outside the Basic
+// Multilingual Plane, taken from a token column that the token check does not
+// examine, must not reach a cell or a new token file: refuses it, naming the
+// token line (with its "(") where it stands, and returns true. False when
+// the recoded token holds none.
+bool RefuseNonFactorRecoded(QStringView line, QStringView recoded, int tokenNumber, int lineNumber);
+
 // Recodes the token document through the condition document into a new
 // token document with new factor specifications.
 void RecodeTokenFile();

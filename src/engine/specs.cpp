@@ -6,6 +6,7 @@
 #include "documents/tokendoc.h"
 #include "engine/cells.h"
 #include "engine/factorspec.h"
+#include "engine/tokencheck.h"
 #include "framework/textutil.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ void showSpecGroup(int group)
 }
 
 // The end of a line's token: its first white-space character, or its end.
-int tokenEnd(const QString& line)
+int tokenEnd(QStringView line)
 {
     const int size = line.size();
     for (int i = 0; i < size; ++i) {
@@ -43,13 +44,15 @@ int tokenEnd(const QString& line)
     return size;
 }
 
-// Adds the factors of one token line to the specifications; false when the
-// line is no token.
-bool scanToken(const QString& line, QVector<FactorSpec>& specs)
+bool isToken(QStringView line, int end)
 {
-    const int end = tokenEnd(line);
-    if (end <= 0 || line.at(0) != QLatin1Char('('))
-        return false;
+    return end > 0 && line.at(0) == QLatin1Char('(');
+}
+
+// Adds the factors of one token line (its token ending at end) to the
+// specifications.
+void scanToken(QStringView line, int end, QVector<FactorSpec>& specs)
+{
     const int columns = end - 1;
     if (specs.size() < columns)
         specs.resize(columns);
@@ -64,7 +67,6 @@ bool scanToken(const QString& line, QVector<FactorSpec>& specs)
             spec.defaultFactor = ch;
         spec.legalFactors += ch;
     }
-    return true;
 }
 
 // Reports an invalid group. No token check stands while the specifications
@@ -76,10 +78,29 @@ bool invalidGroup(int group, const QString& failure)
     return false;
 }
 
+// Why a specification holds a character that cannot be a factor, or a null
+// string. A file's line keeps such a character whole across its default and
+// legal factors, so it is named from both together.
+QString nonFactorFailure(const FactorSpec& spec)
+{
+    if (spec.defaultFactor.isSurrogate())
+        return trSpecs("The default factor is %1.")
+            .arg(nonFactorCharacter(QString(spec.defaultFactor) + spec.legalFactors, 0));
+    const qsizetype at = firstSurrogate(spec.legalFactors);
+    if (at >= 0)
+        return trSpecs("The factors \"%1\" hold %2.")
+            .arg(spec.legalFactors, nonFactorCharacter(spec.legalFactors, at));
+    return QString();
+}
+
 // Why a specification is invalid, or a null string when it is valid.
 QString specFailure(const FactorSpec& spec)
 {
     const QString& legal = spec.legalFactors;
+    // Counted in code units, such a character would pass for two factors.
+    const QString nonFactor = nonFactorFailure(spec);
+    if (!nonFactor.isNull())
+        return nonFactor;
     if (legal.size() < 2)
         return trSpecs("There are less than two factors.");
     if (legal.size() > kMaxLegalFactors)
@@ -98,18 +119,31 @@ void ScanTokensForSpecs()
 {
     // A scan without a token document sees no tokens and keeps the specifications.
     TokenDoc* doc = tokenDoc();
-    const QStringList lines = nonEmptyLines(doc ? doc->text() : QString());
+    const QString text = doc ? doc->text() : QString();
     QVector<FactorSpec> specs;
     gTokenCount = 0;
     {
-        Progress progress(trSpecs("Scanning tokens to identify factors..."), true, lines.size());
-        for (const QString& line : lines) {
-            if (scanToken(line, specs))
+        Progress progress(trSpecs("Scanning tokens to identify factors..."), true,
+                          nonEmptyLineCount(text));
+        const bool scanned = forEachLine(text, [&](QStringView line, int lineNumber) {
+            if (line.isEmpty())
+                return true;
+            const int end = tokenEnd(line);
+            if (isToken(line, end)) {
                 ++gTokenCount;
+                const qsizetype half = firstSurrogate(line.left(end));
+                if (half >= 0) {
+                    // The specifications stay as they were.
+                    ReportNonFactorInToken(line.toString(), int(half), gTokenCount, lineNumber);
+                    return false;
+                }
+                scanToken(line, end, specs);
+            }
             Progress::step();
-            if (Progress::wasCancelled())
-                return;
-        }
+            return !Progress::wasCancelled();
+        });
+        if (!scanned)
+            return;
     }
     showMessage(trSpecs("Scan complete. Number of tokens: %1.").arg(gTokenCount));
     if (specs.size() < 2) {
@@ -149,10 +183,20 @@ bool ValidateFactorSpecs()
 
 void ListFactorSpecs()
 {
+    const QVector<FactorSpec> specs = gFactorSpecs;
+    // The table sets the default apart from the legal factors: a character
+    // that a file's line holds across both would be split into two halves.
+    for (int i = 0; i < specs.size(); ++i) {
+        if (specs.at(i).defaultFactor.isSurrogate()) {
+            showSpecGroup(i + 1);
+            showMessage(trSpecs("Invalid group #%1:  %2")
+                            .arg(QString::number(i + 1), nonFactorFailure(specs.at(i))));
+            return;
+        }
+    }
     DocWriter writer(rslt);
     writer.writeHeader(trSpecs("GROUPS & FACTORS"));
     writer.write(QStringLiteral("----------------\nGroup    Default    Factors\n"));
-    const QVector<FactorSpec> specs = gFactorSpecs;
     for (int i = 0; i < specs.size(); ++i) {
         const FactorSpec& spec = specs.at(i);
         // A column whose default is still unknown shows a blank there.

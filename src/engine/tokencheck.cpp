@@ -41,6 +41,10 @@ void reportBadToken(TokenDoc* doc, int column, const QString& line, int lineNumb
 {
     Progress::setFraction(1.0);
     doc->showSpecGroup(column);
+    if (line.at(column).isSurrogate()) {
+        ReportNonFactorInToken(line, column, gTokenCount, lineNumber);
+        return;
+    }
     doc->setSelection(lineNumber - 1, column, lineNumber - 1, column + 1);
     warningBox(nullptr, QStringLiteral("Pellamor"),
                QStringLiteral("Error in group #%1 in the token \"%2\"\nToken #%3.  Line #%4.")
@@ -73,6 +77,23 @@ QString joinCheckedLines(QStringView text, const QVector<QPair<int, QString>>& c
 }
 
 } // namespace
+
+void ReportNonFactorInToken(const QString& line, int column, int tokenNumber, int lineNumber)
+{
+    int from = column;
+    if (line.at(from).isLowSurrogate() && from > 1 && line.at(from - 1).isHighSurrogate())
+        --from;
+    const bool pair = line.at(from).isHighSurrogate() && from + 1 < line.size()
+                      && line.at(from + 1).isLowSurrogate();
+    Progress::setFraction(1.0);
+    if (TextDoc* doc = textDoc(tokn))
+        doc->setSelection(lineNumber - 1, from, lineNumber - 1, from + (pair ? 2 : 1));
+    warningBox(nullptr, QStringLiteral("Pellamor"),
+               QStringLiteral("Error in group #%1 in the token \"%2\": the group holds %3.\n"
+                              "Token #%4.  Line #%5.")
+                   .arg(QString::number(from), line, nonFactorCharacter(line, from),
+                        QString::number(tokenNumber), QString::number(lineNumber)));
+}
 
 int CheckToken(QString& line, bool& modified)
 {
@@ -107,6 +128,11 @@ void AskFillCharacter()
     // characters into tokens and files.
     if (!ok || text.isEmpty())
         return;
+    // Half a character would go into every short token.
+    if (text.at(0).isSurrogate()) {
+        showMessage(QStringLiteral("The fill character would be %1.").arg(nonFactorCharacter(text, 0)));
+        return;
+    }
     gFillChar = text.at(0);
     gAskFillChar = false;
 }

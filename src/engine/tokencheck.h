@@ -14,6 +14,12 @@ bool CheckTokenFile();
 // when the line changed and never cleared.
 int CheckToken(QString& line, bool& modified);
 
+// Refuses a token whose column holds a character outside the Basic
+// Multilingual Plane (or half of one): the whole character is selected in the
+// token window and a warning names it with its group, token and line. column
+// is the position in the line, the "(" being 0; lineNumber counts from 1.
+void ReportNonFactorInToken(const QString& line, int column, int tokenNumber, int lineNumber);
+
 // Asks for the fill character that replaces a blank in a token column.
 void AskFillCharacter();
 

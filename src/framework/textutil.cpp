@@ -1,5 +1,6 @@
 #include "framework/textutil.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringList>
@@ -67,4 +68,20 @@ int nonEmptyLineCount(QStringView text)
         return true;
     });
     return count;
+}
+
+QString nonFactorCharacter(QStringView text, qsizetype pos)
+{
+    const auto tr = [](const char* source) { return QCoreApplication::translate("TextUtil", source); };
+    // pos may hold either half of the pair.
+    if (text[pos].isLowSurrogate() && pos > 0 && text[pos - 1].isHighSurrogate())
+        --pos;
+    if (text[pos].isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate()) {
+        const char32_t code = QChar::surrogateToUcs4(text[pos], text[pos + 1]);
+        return tr("the character \"%1\" (U+%2), which lies outside the Basic Multilingual Plane "
+                  "and cannot be a factor")
+            .arg(text.mid(pos, 2).toString(), QString::number(code, 16).toUpper());
+    }
+    return tr("half of a character (U+%1), which cannot be a factor")
+        .arg(QString::number(text[pos].unicode(), 16).toUpper());
 }

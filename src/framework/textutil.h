@@ -74,4 +74,26 @@ bool forEachLine(QStringView text, Fn&& fn)
 // The number of lines that nonEmptyLines would give, without making them.
 int nonEmptyLineCount(QStringView text);
 
+// A factor is one UTF-16 code unit, so a character outside the Basic
+// Multilingual Plane (held as a surrogate pair) can never be one: taken unit
+// by unit it would become two halves, which no file can hold. Every place that
+// takes factors out of text refuses it through these two.
+
+// The position of the first surrogate code unit in text (either half of a
+// pair, or a lone half), or -1. A plain loop: it runs on every token.
+inline qsizetype firstSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+// Names the character that the surrogate at pos belongs to, whole, for a
+// message: "the character "X" (U+1F600), which lies outside the Basic
+// Multilingual Plane and cannot be a factor", or, for a lone half, "half of a
+// character (U+D83D), which cannot be a factor".
+QString nonFactorCharacter(QStringView text, qsizetype pos);
+
 #endif

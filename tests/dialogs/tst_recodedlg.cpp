@@ -13,7 +13,9 @@
 #include "testmain.h"
 #include "windows/textwin.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -70,6 +72,7 @@ void clickRowLabel(QTableWidget* table, int row)
 //   copy excl recode and or remove ok cancel   click that button
 //   type:xy         type keys into the table of the new recoding
 //   esc ret space tab   press that key there
+//   wide            type a character outside the Basic Multilingual Plane there
 //   hint            click the hint box
 //   close           close the dialog's window
 //   row:0           click the label of a row of the new recoding
@@ -94,6 +97,9 @@ void play(RecodeDlg* d, const QString& script)
         } else if (step.startsWith(QLatin1String("type:"))) {
             for (QChar c : step.mid(5))
                 QTest::keyClick(d->mRecoded, c.toLatin1());
+        } else if (step == QLatin1String("wide")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("\xF0\x9F\x98\x80"));
+            QApplication::sendEvent(d->mRecoded, &press);
         } else if (step == QLatin1String("esc")) {
             QTest::keyClick(d->mRecoded, Qt::Key_Escape);
         } else if (step == QLatin1String("ret")) {
@@ -463,6 +469,7 @@ private slots:
         QTest::newRow("no row added while combining")
             << "" << "2:x +3:p and copy and or" << "" << 3 << 0;
         QTest::newRow("repeated combination") << "" << "2:x +3:p and type:vw" << "v" << 1 << 1;
+        QTest::newRow("character outside the plane refused") << "" << "2:x recode type:u wide" << "uyz" << 1 << 1;
         QTest::newRow("combination without a factor")
             << "abc xy pq mn" << "@1,2 +@2,2 and type:v" << "" << 1 << 0;
     }
@@ -490,6 +497,10 @@ private slots:
             QCOMPARE(QWidget::keyboardGrabber(), d->mRecoded);
             if (script.contains(QLatin1String("type:vw")))
                 QCOMPARE(d->mHints->text(), QStringLiteral("You have already recoded that combination!"));
+            if (script.contains(QLatin1String("wide")))
+                QCOMPARE(d->mHints->text(),
+                         QString::fromUtf8("The new value would be the character \"\xF0\x9F\x98\x80\" (U+1F600), "
+                                           "which lies outside the Basic Multilingual Plane and cannot be a factor."));
         });
         // Dropping the dialog while a row is typed frees that row and lets the
         // keyboard go (checked in cleanup and by the leak checker).

@@ -257,7 +257,7 @@ private slots:
         QTest::newRow("5") << 5 << "Word too long";
         QTest::newRow("17") << 17 << "Junk at end of conditions";
         QTest::newRow("0") << 0 << "Unspecified";
-        QTest::newRow("18") << 18 << "Unspecified";
+        QTest::newRow("19") << 19 << "Unspecified";
     }
 
     void errorTextsNotRaisedByTheParser()

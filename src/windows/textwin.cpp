@@ -5,6 +5,7 @@
 #include "documents/textdoc.h"
 #include "framework/clock.h"
 #include "framework/prompts.h"
+#include "windows/textarea.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ TextWin::TextWin(QWidget* parent, Qt::WindowFlags flags)
     mLayout->setContentsMargins(2, 2, 2, 2);
     mLayout->setSpacing(2);
 
-    mTextArea = new QPlainTextEdit(central);
+    mTextArea = new TextArea(central);
     mTextArea->setObjectName(QStringLiteral("mTextArea"));
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -269,6 +271,66 @@ private slots:
         QTest::keyClick(doc->textWin()->mTextArea, Qt::Key(key), mods);
         QCOMPARE(doc->text(), text);
         QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    }
+
+    // Every way of pasting meets in one place of the editor. Data that offers
+    // no format at all (a clipboard nobody has filled yet) once crashed the
+    // toolkit there; it must insert nothing and leave the document untouched.
+    void pasteRoutes_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<QString>("text");
+        for (const char* route : {"Edit > Paste", "Ctrl+V", "Shift+Insert"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, nothing on the clipboard").arg(QLatin1String(route))))
+                << QString::fromLatin1(route) << true << "hello world";
+            QTest::newRow(qPrintable(QStringLiteral("%1, text on the clipboard").arg(QLatin1String(route))))
+                << QString::fromLatin1(route) << false << "XY world";
+        }
+    }
+
+    void pasteRoutes()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, empty);
+        QFETCH(QString, text);
+        TextDoc* doc = newDocumentWithText(cond, QStringLiteral("hello world"));
+        doc->setModified(false);
+        if (empty) {
+            QGuiApplication::clipboard()->setMimeData(new QMimeData);
+        } else {
+            QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+        }
+        doc->setSelection(0, 0, 0, 5);
+        TextWin* w = doc->textWin();
+        if (route == QLatin1String("Edit > Paste"))
+            w->mPasteAction->trigger();
+        else if (route == QLatin1String("Ctrl+V"))
+            QTest::keyClick(w->mTextArea, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClick(w->mTextArea, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(doc->text(), text);
+        QCOMPARE(doc->isModified(), !empty);
+        int lineFrom, columnFrom, lineTo, columnTo;
+        doc->getSelection(&lineFrom, &columnFrom, &lineTo, &columnTo);
+        if (empty) {
+            QCOMPARE(QList<int>({lineFrom, columnFrom, lineTo, columnTo}), QList<int>({0, 0, 0, 5}));
+            QVERIFY(!w->mTextArea->canPaste());
+        } else {
+            int line, column;
+            doc->getCursorPosition(&line, &column);
+            QCOMPARE(QList<int>({lineFrom, line, column}), QList<int>({-1, 0, 2}));
+        }
+    }
+
+    // The dialogs' one-line fields read the clipboard's text, which is empty.
+    void lineEditPasteWithEmptyClipboard()
+    {
+        QGuiApplication::clipboard()->setMimeData(new QMimeData);
+        QLineEdit field(QStringLiteral("ab"));
+        QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+        field.paste();
+        QCOMPARE(field.text(), QStringLiteral("ab"));
     }
 
     void undoAndRedoKeys()

@@ -51,8 +51,7 @@ public:
 
     State validate(QString& input, int&) const override
     {
-        const bool pair = input.size() == 2 && input.at(0).isHighSurrogate()
-                          && input.at(1).isLowSurrogate();
+        const bool pair = input.size() == 2 && surrogatePairAt(input, 0);
         return input.size() <= 1 || pair ? Acceptable : Invalid;
     }
 };

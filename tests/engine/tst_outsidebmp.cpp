@@ -18,6 +18,7 @@
 #include "engine/recode.h"
 #include "engine/specs.h"
 #include "engine/tokencheck.h"
+#include "framework/textutil.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -337,6 +338,35 @@ private slots:
         }
         }
         QCOMPARE(sp.messages(), QStringList{message});
+    }
+
+    // The one test of a surrogate pair: a high half at pos and a low half
+    // after it, whatever pos is.
+    void surrogatePairBounds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<bool>("pair");
+        const QChar high = kSmile.at(0);
+        const QChar low = kSmile.at(1);
+        QTest::newRow("pair") << kSmile << 0 << true;
+        QTest::newRow("pair after a letter") << QStringLiteral("a") + kSmile << 1 << true;
+        QTest::newRow("at the low half") << kSmile << 1 << false;
+        QTest::newRow("before the text") << kSmile << -1 << false;
+        QTest::newRow("past the end") << kSmile << 2 << false;
+        QTest::newRow("empty text") << QString() << 0 << false;
+        QTest::newRow("high half at the end") << QStringLiteral("a") + high << 1 << false;
+        QTest::newRow("high half alone") << QString(high) + QStringLiteral("a") << 0 << false;
+        QTest::newRow("halves swapped") << QString(low) + high << 0 << false;
+        QTest::newRow("two high halves") << QString(high) + high << 0 << false;
+        QTest::newRow("letter") << QStringLiteral("ab") << 0 << false;
+    }
+    void surrogatePairBounds()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pos);
+        QFETCH(bool, pair);
+        QCOMPARE(surrogatePairAt(text, pos), pair);
     }
 
     // The study: an emoji in two factor columns. Saved and read back,

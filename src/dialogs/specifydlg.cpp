@@ -78,25 +78,14 @@ QString defaultText(QChar factor)
 }
 
 // Why the typed group holds a character that cannot be a factor, or a null
-// string: stored as one QChar per factor, it would become two halves that no
-// file can hold.
+// string. A file's line may hold the character across the stored default and
+// legal factors; the default field then shows its first half alone.
 QString nonFactorFailure(const QString& defaultFactor, const QString& legalFactors,
                          const FactorSpec& stored)
 {
-    qsizetype at = firstSurrogate(defaultFactor);
-    if (at >= 0) {
-        // A file's line may hold the character across the stored default and
-        // legal factors; the field then shows its first half alone.
-        const QString whole = defaultFactor == QString(stored.defaultFactor)
-                                  ? defaultFactor + stored.legalFactors
-                                  : defaultFactor;
-        return SpecifyDlg::tr("The default factor is %1.").arg(nonFactorCharacter(whole, at));
-    }
-    at = firstSurrogate(legalFactors);
-    if (at >= 0)
-        return SpecifyDlg::tr("The legal values \"%1\" hold %2.")
-            .arg(legalFactors, nonFactorCharacter(legalFactors, at));
-    return QString();
+    const bool storedDefault = defaultFactor == QString(stored.defaultFactor);
+    return NonFactorFailure(defaultFactor, legalFactors,
+                            storedDefault ? stored.legalFactors : QString());
 }
 
 bool isShownGroupValid()

@@ -131,7 +131,7 @@ private slots:
             << DialogDefault << QStringLiteral("The default factor is %1.").arg(named(kFraktur, "1D51E"));
         QTest::newRow("dialog: legal values typed")
             << DialogLegalValues
-            << QStringLiteral("The legal values \"b%1\" hold %2.").arg(kFraktur, named(kFraktur, "1D51E"));
+            << QStringLiteral("The factors \"b%1\" hold %2.").arg(kFraktur, named(kFraktur, "1D51E"));
         QTest::newRow("dialog: default read from a file, legal values edited")
             << DialogDefaultFromFile << QStringLiteral("The default factor is %1.").arg(named(kSmile, "1F600"));
         QTest::newRow("token check")
@@ -338,6 +338,26 @@ private slots:
         }
         }
         QCOMPARE(sp.messages(), QStringList{message});
+    }
+
+    // The dialog refuses typed legal factors in the words the check uses
+    // for the same factors read from a file.
+    void oneWordingForLegalFactors()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        newSavedDocument(tokn, QString());
+        gFactorSpecs = parseSpecs(kSpecs);
+        gSpecifyDlg->showGroup(2);
+        gSpecifyDlg->mLegalValues->setText(QStringLiteral("x") + kSmile);
+        sp.answerButton(QStringLiteral("OK"));
+        gSpecifyDlg->mModifyGroupButton->click();
+
+        gFactorSpecs[1] = FactorSpec(QLatin1Char('x'), QStringLiteral("x") + kSmile);
+        sp.answerButton(QStringLiteral("OK"));
+        QVERIFY(!ValidateFactorSpecs());
+        const QStringList shown = sp.messages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1), QStringLiteral("Invalid group #2:  ") + shown.at(0));
     }
 
     // The one test of a surrogate pair: a high half at pos and a low half

@@ -41,18 +41,23 @@ QFont fieldFont()
     return f;
 }
 
-// Keeps the default field to one character. A character outside the Basic
-// Multilingual Plane is two code units: a length limit of one would keep its
-// first half alone, and the refusal could not name it.
+// Keeps the default field to one character: of more, typed or pasted, the
+// first whole one. A character outside the Basic Multilingual Plane is two
+// code units: a length limit of one would keep its first half alone, and the
+// refusal could not name it.
 class OneCharacterValidator : public QValidator
 {
 public:
     using QValidator::QValidator;
 
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
-        const bool pair = input.size() == 2 && surrogatePairAt(input, 0);
-        return input.size() <= 1 || pair ? Acceptable : Invalid;
+        const int first = surrogatePairAt(input, 0) ? 2 : 1;
+        if (input.size() > first) {
+            input.truncate(first);
+            pos = qMin(pos, first);
+        }
+        return Acceptable;
     }
 };
 
@@ -142,7 +147,6 @@ SpecifyDlg::SpecifyDlg(QWidget* parent, const char* name, bool modal, Qt::Window
     textLabel3->setFont(labelFont());
     mDefaultValue = new QLineEdit(this);
     mDefaultValue->setFont(fieldFont());
-    mDefaultValue->setMaxLength(2);
     mDefaultValue->setValidator(new OneCharacterValidator(mDefaultValue));
     mDefaultValue->setMaximumWidth(24);
     auto* row4 = new QHBoxLayout;

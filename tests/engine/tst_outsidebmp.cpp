@@ -21,6 +21,7 @@
 #include "framework/textutil.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +73,7 @@ enum Place {
     SpecLineFactors,
     SpecLineDefault,
     DialogDefault,
+    DialogDefaultPasted,
     DialogLegalValues,
     DialogDefaultFromFile,
     TokenCheck,
@@ -129,6 +131,9 @@ private slots:
             << QStringLiteral("Invalid group #2:  The default factor is %1.").arg(named(kSmile, "1F600"));
         QTest::newRow("dialog: default typed")
             << DialogDefault << QStringLiteral("The default factor is %1.").arg(named(kFraktur, "1D51E"));
+        // The field keeps the first whole character of a paste.
+        QTest::newRow("dialog: default pasted with more")
+            << DialogDefaultPasted << QStringLiteral("The default factor is %1.").arg(named(kSmile, "1F600"));
         QTest::newRow("dialog: legal values typed")
             << DialogLegalValues
             << QStringLiteral("The factors \"b%1\" hold %2.").arg(kFraktur, named(kFraktur, "1D51E"));
@@ -213,6 +218,7 @@ private slots:
             break;
         }
         case DialogDefault:
+        case DialogDefaultPasted:
         case DialogLegalValues:
         case DialogDefaultFromFile: {
             newSavedDocument(tokn, QString());
@@ -227,6 +233,11 @@ private slots:
             if (place == DialogDefault) {
                 typeInto(gSpecifyDlg->mDefaultValue, kFraktur);
                 QCOMPARE(gSpecifyDlg->mDefaultValue->text(), kFraktur);
+            } else if (place == DialogDefaultPasted) {
+                QGuiApplication::clipboard()->setText(kSmile + QStringLiteral("x"));
+                gSpecifyDlg->mDefaultValue->selectAll();
+                gSpecifyDlg->mDefaultValue->paste();
+                QCOMPARE(gSpecifyDlg->mDefaultValue->text(), kSmile);
             } else if (place == DialogLegalValues) {
                 gSpecifyDlg->mLegalValues->setText(QStringLiteral("b") + kFraktur);
             } else {

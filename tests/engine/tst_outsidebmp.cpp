@@ -371,6 +371,52 @@ private slots:
         QCOMPARE(shown.at(1), QStringLiteral("Invalid group #2:  ") + shown.at(0));
     }
 
+    // Half a character in a recoded token that the token line does not hold
+    // (conditions that no parse makes: a rule giving half a character) stops
+    // the loop with an internal error naming the routine, as the others do.
+    void unplacedHalfStopsWithInternalError_data()
+    {
+        QTest::addColumn<bool>("cells");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cell creation") << true << QStringLiteral("Error in Process1Token!");
+        QTest::newRow("recoding to a new token file")
+            << false << QStringLiteral("Error in RecodeTokensToNewFile!");
+    }
+    void unplacedHalfStopsWithInternalError()
+    {
+        QFETCH(bool, cells);
+        QFETCH(QString, message);
+        const QString tokens = QStringLiteral("(axpm\n(bypn\n");
+        openStudy(tokens);
+        auto* dependent = new CondGroup;
+        dependent->column = 1;
+        auto* group = new CondGroup;
+        group->column = 2;
+        group->rules = new RecodeRule;
+        group->rules->value = QString(kSmile.at(0));
+        group->rules->condition = new Predicate;  // ELSEWHERE
+        AppendCondGroup(dependent);
+        AppendCondGroup(group);
+        gAppValues = QStringLiteral("a ");
+        gAppValueCount = 2;
+
+        ScriptedPrompts& sp = scriptedPrompts();
+        sp.answerButton(QStringLiteral("OK"));
+        TextDoc* before = textDoc(tokn);
+        if (cells) {
+            QVERIFY(!RecodeTokensIntoCells());
+            QVERIFY(!gCells);
+        } else {
+            RecodeTokensToNewFile();
+            QCOMPARE(renderSpecs(gFactorSpecs), kSpecs);
+        }
+        QCOMPARE(sp.messages(), QStringList{message});
+        QCOMPARE(sp.last().icon, Prompts::Information);
+        QCOMPARE(sp.last().caption, QStringLiteral("Pellamor"));
+        QCOMPARE(textDoc(tokn), before);
+        QCOMPARE(textDoc(tokn)->text(), tokens);
+    }
+
     // The one test of a surrogate pair: a high half at pos and a low half
     // after it, whatever pos is.
     void surrogatePairBounds_data()

@@ -6,6 +6,7 @@
 #include "documents/textdoc.h"
 #include "framework/clock.h"
 #include "framework/prompts.h"
+#include "framework/textutil.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -125,12 +126,11 @@ void checkFiniteNumbers(const QString& report, const char* property)
 void checkWholeCharacters(const QString& text, const char* property)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        if (surrogatePairAt(text, i)) {
             ++i;
             continue;
         }
-        if (c.isSurrogate())
+        if (text.at(i).isSurrogate())
             fuzzFailure(property, text);
     }
 }

@@ -185,13 +185,19 @@ void PMApp::openKettaFile()
 
 void PMApp::preferences()
 {
-    // The dialog is gone before the windows change.
-    if (PreferencesDlg().exec() != QDialog::Accepted)
-        return;
-    // Every window in the order it was made; the picture window ignores it.
+    TextPreferences chosen;
+    {
+        // The dialog is gone before the windows change.
+        PreferencesDlg dialog;
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        chosen = dialog.chosen();
+    }
+    // Handed over as chosen, since the store may not have kept it. Every
+    // window in the order it was made; the picture window ignores it.
     const QList<VelkWin*> all = windows;
     for (VelkWin* w : all)
-        w->applyPreferences();
+        w->applyPreferences(chosen);
 }
 
 QString helpPagePath()

@@ -4,6 +4,7 @@
 #include "framework/prompts.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <optional>
+
 const char* const kFontSizeKey = "FontSize";
 const char* const kWrapTextKey = "WrapText";
 
@@ -19,6 +22,11 @@ namespace {
 
 const int kMinFontSize = 6;
 const int kMaxFontSize = 24;
+
+// A choice that the store could not keep. Without it, a window opened later
+// would go back to the stored values, and where the store's folder cannot be
+// made nothing of the choice would be left at all.
+std::optional<TextPreferences> gUnstoredChoice;
 
 // The store keeps a boolean as text; only the words it writes, and 1 or 0,
 // count as one (the toolkit would take any other text for true).
@@ -41,10 +49,33 @@ int readInt(const QVariant& value, int fallback)
     return ok ? number : fallback;
 }
 
+// Writes the choice; a store that cannot keep it (a read-only file, a folder
+// that cannot be made) leaves it for this run only, and the user is told.
+void storeChoice(const TextPreferences& prefs)
+{
+    QSettings settings;
+    settings.setValue(QLatin1String(kFontSizeKey), prefs.fontSize);
+    settings.setValue(QLatin1String(kWrapTextKey), prefs.wrapText);
+    // Stored before the windows take them.
+    settings.sync();
+    if (settings.status() == QSettings::NoError) {
+        gUnstoredChoice.reset();
+        return;
+    }
+    gUnstoredChoice = prefs;
+    informationBox(nullptr, PreferencesDlg::tr("Pellamor"),
+                   PreferencesDlg::tr("The preferences apply until Pellamor ends, but they could not "
+                                      "be saved for its next start: the settings file \"%1\" "
+                                      "cannot be written.")
+                       .arg(QDir::toNativeSeparators(settings.fileName())));
+}
+
 } // namespace
 
 TextPreferences readTextPreferences()
 {
+    if (gUnstoredChoice)
+        return *gUnstoredChoice;
     const QSettings settings;
     TextPreferences prefs;
     prefs.fontSize = qBound(kMinFontSize,
@@ -108,14 +139,17 @@ int PreferencesDlg::exec()
     mWrapText->setChecked(stored.wrapText);
 
     const int result = prompts()->execDialog(this);
-    if (result == QDialog::Accepted) {
-        QSettings settings;
-        settings.setValue(QLatin1String(kFontSizeKey), mFontSize->value());
-        settings.setValue(QLatin1String(kWrapTextKey), mWrapText->isChecked());
-        // Stored before the windows read them back.
-        settings.sync();
-    }
+    if (result == QDialog::Accepted)
+        storeChoice(chosen());
     return result;
+}
+
+TextPreferences PreferencesDlg::chosen() const
+{
+    TextPreferences prefs;
+    prefs.fontSize = mFontSize->value();
+    prefs.wrapText = mWrapText->isChecked();
+    return prefs;
 }
 
 void PreferencesDlg::languageChange()

@@ -22,7 +22,9 @@ struct TextPreferences
 // Reads both preferences from the user settings store. A value that is no
 // number or no boolean gives its default; the size is held to 6..24, the
 // sizes the dialog offers. The dialog and every text window read through
-// here, so they never disagree about a stored value.
+// here, so they never disagree about a stored value. After a choice that the
+// store could not keep, that choice until the program ends (or the store
+// keeps a later one).
 TextPreferences readTextPreferences();
 
 // The modal dialog that sets the font size and wrapping of the text windows.
@@ -35,9 +37,12 @@ public:
                             bool modal = false, Qt::WindowFlags flags = {});
     ~PreferencesDlg() override;
 
-    // Shows the stored preferences, runs the dialog and, when it is accepted,
-    // writes both of them back before returning the result.
+    // Shows the preferences in force, runs the dialog and, when it is
+    // accepted, writes both of them back before returning the result. When
+    // the store cannot keep them it says so; they hold for this run.
     int exec() override;
+    // The preferences as the dialog shows them.
+    TextPreferences chosen() const;
 
     QLabel* mFontSizeLabel;
     QSpinBox* mFontSize;

@@ -691,7 +691,7 @@ bool RecodeDlg::eventFilter(QObject* watched, QEvent* event)
     const QString text = key->text();
     // A character outside the Basic Multilingual Plane comes as two units:
     // refused like any key that cannot be a value.
-    if (text.size() == 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate()) {
+    if (text.size() == 2 && surrogatePairAt(text, 0)) {
         warn(tr("The new value would be %1.").arg(nonFactorCharacter(text, 0)));
         return true;
     }

@@ -41,19 +41,23 @@ QFont fieldFont()
     return f;
 }
 
-// Keeps the default field to one character. A character outside the Basic
-// Multilingual Plane is two code units: a length limit of one would keep its
-// first half alone, and the refusal could not name it.
+// Keeps the default field to one character: of more, typed or pasted, the
+// first whole one. A character outside the Basic Multilingual Plane is two
+// code units: a length limit of one would keep its first half alone, and the
+// refusal could not name it.
 class OneCharacterValidator : public QValidator
 {
 public:
     using QValidator::QValidator;
 
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
-        const bool pair = input.size() == 2 && input.at(0).isHighSurrogate()
-                          && input.at(1).isLowSurrogate();
-        return input.size() <= 1 || pair ? Acceptable : Invalid;
+        const int first = surrogatePairAt(input, 0) ? 2 : 1;
+        if (input.size() > first) {
+            input.truncate(first);
+            pos = qMin(pos, first);
+        }
+        return Acceptable;
     }
 };
 
@@ -79,25 +83,14 @@ QString defaultText(QChar factor)
 }
 
 // Why the typed group holds a character that cannot be a factor, or a null
-// string: stored as one QChar per factor, it would become two halves that no
-// file can hold.
+// string. A file's line may hold the character across the stored default and
+// legal factors; the default field then shows its first half alone.
 QString nonFactorFailure(const QString& defaultFactor, const QString& legalFactors,
                          const FactorSpec& stored)
 {
-    qsizetype at = firstSurrogate(defaultFactor);
-    if (at >= 0) {
-        // A file's line may hold the character across the stored default and
-        // legal factors; the field then shows its first half alone.
-        const QString whole = defaultFactor == QString(stored.defaultFactor)
-                                  ? defaultFactor + stored.legalFactors
-                                  : defaultFactor;
-        return SpecifyDlg::tr("The default factor is %1.").arg(nonFactorCharacter(whole, at));
-    }
-    at = firstSurrogate(legalFactors);
-    if (at >= 0)
-        return SpecifyDlg::tr("The legal values \"%1\" hold %2.")
-            .arg(legalFactors, nonFactorCharacter(legalFactors, at));
-    return QString();
+    const bool storedDefault = defaultFactor == QString(stored.defaultFactor);
+    return NonFactorFailure(defaultFactor, legalFactors,
+                            storedDefault ? stored.legalFactors : QString());
 }
 
 bool isShownGroupValid()
@@ -154,7 +147,6 @@ SpecifyDlg::SpecifyDlg(QWidget* parent, const char* name, bool modal, Qt::Window
     textLabel3->setFont(labelFont());
     mDefaultValue = new QLineEdit(this);
     mDefaultValue->setFont(fieldFont());
-    mDefaultValue->setMaxLength(2);
     mDefaultValue->setValidator(new OneCharacterValidator(mDefaultValue));
     mDefaultValue->setMaximumWidth(24);
     auto* row4 = new QHBoxLayout;

@@ -102,11 +102,8 @@ QString TokenDoc::readCurrentFormat(const QString& text)
         // second place would leave its second half as the default, and the
         // file could no longer be written as read.
         int start = 0;
-        for (int n = 0; n < 2 && start < line.size(); ++n) {
-            const bool pair = line.at(start).isHighSurrogate() && start + 1 < line.size()
-                              && line.at(start + 1).isLowSurrogate();
-            start += pair ? 2 : 1;
-        }
+        for (int n = 0; n < 2 && start < line.size(); ++n)
+            start += surrogatePairAt(line, start) ? 2 : 1;
         gFactorSpecs.append(FactorSpec(charAt(line, start), line.mid(start + 1)));
     }
     return text.left(i);

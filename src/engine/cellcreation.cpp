@@ -304,7 +304,8 @@ bool RecodeTokensIntoCells()
         if (line.front() == QLatin1Char('(')) {
             ++tokenNumber;
             if (RecodeTokenInto(line.mid(1), recoded) && !recoded.isEmpty()) {
-                if (RefuseNonFactorRecoded(line, recoded, tokenNumber, lineNumber))
+                if (RefuseNonFactorRecoded(line, recoded, tokenNumber, lineNumber,
+                                           QStringLiteral("Error in Process1Token!")))
                     return false;
                 code.resize(recoded.size() - 1);
                 std::copy(recoded.cbegin() + 1, recoded.cend(), code.begin());

@@ -162,7 +162,7 @@ bool isNonFactorWord(const QString& word)
 {
     if (word.size() == 1)
         return word.at(0).isSurrogate();
-    return word.size() == 2 && word.at(0).isHighSurrogate() && word.at(1).isLowSurrogate();
+    return word.size() == 2 && surrogatePairAt(word, 0);
 }
 
 bool isCommentLine(const QString& line)

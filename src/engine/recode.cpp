@@ -134,7 +134,8 @@ bool RecodeTokenInto(QStringView token, QString& result)
     return keepEveryValue || holdsChar(gAppValues, charAt(result, 0));
 }
 
-bool RefuseNonFactorRecoded(QStringView line, QStringView recoded, int tokenNumber, int lineNumber)
+bool RefuseNonFactorRecoded(QStringView line, QStringView recoded, int tokenNumber, int lineNumber,
+                            const QString& internalError)
 {
     const qsizetype half = firstSurrogate(recoded);
     if (half < 0)
@@ -150,6 +151,8 @@ bool RefuseNonFactorRecoded(QStringView line, QStringView recoded, int tokenNumb
         column = int(firstSurrogate(token));  // not expected: the unit came from the line
     if (column > 0)
         ReportNonFactorInToken(token, column, tokenNumber, lineNumber);
+    else
+        showMessage(internalError);
     return true;
 }
 
@@ -202,7 +205,8 @@ void RecodeTokensToNewFile()
                 if (RecodeTokenInto(line.mid(1), recoded) && !recoded.isEmpty()) {
                     // Nothing is replaced: the token document and its
                     // specifications stay as they were.
-                    if (RefuseNonFactorRecoded(line, recoded, tokenNumber, lineNumber))
+                    if (RefuseNonFactorRecoded(line, recoded, tokenNumber, lineNumber,
+                                               QStringLiteral("Error in RecodeTokensToNewFile!")))
                         return false;
                     AppendRecodedToken(text, recoded, specs, count);
                 }

@@ -17,8 +17,10 @@ bool RecodeTokenInto(QStringView token, QString& result);
 // Multilingual Plane, taken from a token column that the token check does not
 // examine, must not reach a cell or a new token file: refuses it, naming the
 // token line (with its "(") where it stands, and returns true. False when
-// the recoded token holds none.
-bool RefuseNonFactorRecoded(QStringView line, QStringView recoded, int tokenNumber, int lineNumber);
+// the recoded token holds none. When the line does not hold that half (no
+// parse gives such conditions), internalError is shown instead.
+bool RefuseNonFactorRecoded(QStringView line, QStringView recoded, int tokenNumber, int lineNumber,
+                            const QString& internalError);
 
 // Recodes the token document through the condition document into a new
 // token document with new factor specifications.

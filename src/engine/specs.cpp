@@ -78,19 +78,11 @@ bool invalidGroup(int group, const QString& failure)
     return false;
 }
 
-// Why a specification holds a character that cannot be a factor, or a null
-// string. A file's line keeps such a character whole across its default and
-// legal factors, so it is named from both together.
+// A file's line keeps such a character whole across its default and legal
+// factors, so it is named from both together.
 QString nonFactorFailure(const FactorSpec& spec)
 {
-    if (spec.defaultFactor.isSurrogate())
-        return trSpecs("The default factor is %1.")
-            .arg(nonFactorCharacter(QString(spec.defaultFactor) + spec.legalFactors, 0));
-    const qsizetype at = firstSurrogate(spec.legalFactors);
-    if (at >= 0)
-        return trSpecs("The factors \"%1\" hold %2.")
-            .arg(spec.legalFactors, nonFactorCharacter(spec.legalFactors, at));
-    return QString();
+    return NonFactorFailure(QString(spec.defaultFactor), spec.legalFactors, spec.legalFactors);
 }
 
 // Why a specification is invalid, or a null string when it is valid.
@@ -114,6 +106,20 @@ QString specFailure(const FactorSpec& spec)
 }
 
 } // namespace
+
+QString NonFactorFailure(const QString& defaultFactor, const QString& legalFactors,
+                         const QString& afterDefault)
+{
+    const qsizetype inDefault = firstSurrogate(defaultFactor);
+    if (inDefault >= 0)
+        return trSpecs("The default factor is %1.")
+            .arg(nonFactorCharacter(defaultFactor + afterDefault, inDefault));
+    const qsizetype at = firstSurrogate(legalFactors);
+    if (at >= 0)
+        return trSpecs("The factors \"%1\" hold %2.")
+            .arg(legalFactors, nonFactorCharacter(legalFactors, at));
+    return QString();
+}
 
 void ScanTokensForSpecs()
 {

@@ -81,10 +81,9 @@ QString joinCheckedLines(QStringView text, const QVector<QPair<int, QString>>& c
 void ReportNonFactorInToken(const QString& line, int column, int tokenNumber, int lineNumber)
 {
     int from = column;
-    if (line.at(from).isLowSurrogate() && from > 1 && line.at(from - 1).isHighSurrogate())
+    if (surrogatePairAt(line, from - 1))
         --from;
-    const bool pair = line.at(from).isHighSurrogate() && from + 1 < line.size()
-                      && line.at(from + 1).isLowSurrogate();
+    const bool pair = surrogatePairAt(line, from);
     Progress::setFraction(1.0);
     if (TextDoc* doc = textDoc(tokn))
         doc->setSelection(lineNumber - 1, from, lineNumber - 1, from + (pair ? 2 : 1));

@@ -74,9 +74,9 @@ QString nonFactorCharacter(QStringView text, qsizetype pos)
 {
     const auto tr = [](const char* source) { return QCoreApplication::translate("TextUtil", source); };
     // pos may hold either half of the pair.
-    if (text[pos].isLowSurrogate() && pos > 0 && text[pos - 1].isHighSurrogate())
+    if (surrogatePairAt(text, pos - 1))
         --pos;
-    if (text[pos].isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate()) {
+    if (surrogatePairAt(text, pos)) {
         const char32_t code = QChar::surrogateToUcs4(text[pos], text[pos + 1]);
         return tr("the character \"%1\" (U+%2), which lies outside the Basic Multilingual Plane "
                   "and cannot be a factor")

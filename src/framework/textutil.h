@@ -90,6 +90,16 @@ inline qsizetype firstSurrogate(QStringView text)
     return -1;
 }
 
+// Whether a whole surrogate pair, one character outside the Basic Multilingual
+// Plane, begins at pos: a high half there and a low half after it. False for
+// any pos that leaves no room for both, negative ones included, so callers
+// may ask about pos - 1 or pos + 1 without a check of their own.
+inline bool surrogatePairAt(QStringView text, qsizetype pos)
+{
+    return pos >= 0 && pos + 1 < text.size() && text[pos].isHighSurrogate()
+           && text[pos + 1].isLowSurrogate();
+}
+
 // Names the character that the surrogate at pos belongs to, whole, for a
 // message: "the character "X" (U+1F600), which lies outside the Basic
 // Multilingual Plane and cannot be a factor", or, for a lone half, "half of a

@@ -129,6 +129,6 @@ void VelkWin::prepareWindowMenu()
     }
 }
 
-void VelkWin::applyPreferences()
+void VelkWin::applyPreferences(const TextPreferences&)
 {
 }

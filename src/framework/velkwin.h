@@ -5,6 +5,7 @@
 
 class QMenu;
 class VelkDoc;
+struct TextPreferences;
 
 // The document window base: registration in the window list, the Window menu,
 // the unsaved-changes prompt and the save dialog with its replace prompt.
@@ -22,12 +23,14 @@ public:
     bool queryClose();
     bool maybeSave(const QString& action, const QString& verb);
     QString getSaveFileName(const QString& startWith, const QString& filter);
+    // Takes the font size and wrapping that the user chose; a window without
+    // text ignores them.
+    virtual void applyPreferences(const TextPreferences& prefs);
 
     VelkDoc* document = nullptr;
 
 public slots:
     void prepareWindowMenu();
-    virtual void applyPreferences();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -568,7 +568,11 @@ void TextWin::setModified()
 
 void TextWin::applyPreferences()
 {
-    const TextPreferences prefs = readTextPreferences();
+    applyPreferences(readTextPreferences());
+}
+
+void TextWin::applyPreferences(const TextPreferences& prefs)
+{
     QFont font = mTextArea->font();
     font.setPointSize(prefs.fontSize);
     mTextArea->setFont(font);

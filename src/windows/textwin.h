@@ -30,6 +30,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* windowMenu() override;
+    void applyPreferences(const TextPreferences& prefs) override;
 
     TextDoc* textDocument() const;
 
@@ -110,7 +111,9 @@ public slots:
     void selectAll();
     void setModified();
     void updateCursorPos();
-    void applyPreferences() override;
+    // The preferences in force: the stored ones, or a choice of this run
+    // that the store could not keep.
+    void applyPreferences();
 
     // Tokens menu.
     void generateFactorSpecs();

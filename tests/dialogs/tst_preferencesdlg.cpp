@@ -8,13 +8,18 @@
 #include "windows/textwin.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,6 +75,65 @@ int pointSize(TextWin* w)
 bool wraps(TextWin* w)
 {
     return w->mTextArea->lineWrapMode() == QPlainTextEdit::WidgetWidth;
+}
+
+// The folder that holds the store's own folder, which the test run sets.
+QString settingsBase()
+{
+    return QFileInfo(QFileInfo(QSettings().fileName()).path()).path();
+}
+
+// Keeps the store in folder until the guard ends; then back where it was.
+auto settingsIn(const QString& folder)
+{
+    const QString before = settingsBase();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    return qScopeGuard([before] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, before);
+    });
+}
+
+// OK with 17 points and no wrapping, where the store cannot keep them: one
+// notice, and the choice holds for this run, in the open windows, in new
+// ones and in the dialog. A store that works again keeps it without a word.
+void chooseWhereTheStoreFails(TextWin* open, int sizeBefore)
+{
+    QCOMPARE(pointSize(open), sizeBefore);
+    ScriptedPrompts& sp = scriptedPrompts();
+    Shown shown;
+    answerPreferences(&shown, 17, 0, true);
+    sp.answerButton(QStringLiteral("OK"));
+    PMApp::instance()->preferences();
+    const QString file = QDir::toNativeSeparators(QSettings().fileName());
+    QCOMPARE(sp.messages(),
+             QStringList{QStringLiteral("The preferences apply until Pellamor ends, but they could not "
+                                        "be saved for its next start: the settings file \"%1\" "
+                                        "cannot be written.")
+                             .arg(file)});
+    QCOMPARE(sp.last().icon, Prompts::Information);
+    QCOMPARE(sp.last().caption, QStringLiteral("Pellamor"));
+    QCOMPARE(pointSize(open), 17);
+    QVERIFY(!wraps(open));
+
+    TextWin* later = newDocumentWithText(cond)->textWin();
+    QCOMPARE(pointSize(later), 17);
+    QVERIFY(!wraps(later));
+    answerPreferences(&shown, 0, -1, false);
+    PMApp::instance()->preferences();
+    QCOMPARE(shown.fontSize, 17);
+    QVERIFY(!shown.wrapText);
+
+    QTemporaryDir writable;
+    auto restore = settingsIn(writable.path());
+    sp.clear();
+    answerPreferences(&shown, 0, -1, true);
+    PMApp::instance()->preferences();
+    QCOMPARE(sp.messages(), QStringList());
+    QCOMPARE(stored(kFontSizeKey), QStringLiteral("17"));
+    QCOMPARE(stored(kWrapTextKey), QStringLiteral("false"));
+    QSettings().clear();
+    TextWin* afterwards = newDocumentWithText(tokn)->textWin();
+    QCOMPARE(pointSize(afterwards), 12);
 }
 
 } // namespace
@@ -209,6 +273,34 @@ private slots:
             QCOMPARE(pointSize(w), 7);
             QCOMPARE(wraps(w), !shownWrap);
         }
+    }
+
+    // The store's folder cannot be made (a file stands where its parent
+    // folder would be): nothing can be written.
+    void settingsFolderCannotBeMade()
+    {
+        QTemporaryDir dir;
+        const QString blocker = dir.filePath(QStringLiteral("config"));
+        QVERIFY(writeBytes(blocker, "a file, no folder"));
+        auto restore = settingsIn(blocker + QStringLiteral("/below"));
+        chooseWhereTheStoreFails(newDocumentWithText(rslt)->textWin(), 12);
+        QVERIFY(QFileInfo(blocker).isFile());
+        QCOMPARE(fileBytes(blocker), QByteArray("a file, no folder"));
+    }
+
+    // The settings file is read-only: it keeps what it held.
+    void settingsFileIsReadOnly()
+    {
+        RUN_UNPRIVILEGED();
+        QTemporaryDir dir;
+        auto restore = settingsIn(dir.path());
+        const QString file = QSettings().fileName();
+        const QByteArray before = "[General]\nFontSize=10\nWrapText=true\n";
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(writeBytes(file, before));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        chooseWhereTheStoreFails(newDocumentWithText(rslt)->textWin(), 10);
+        QCOMPARE(fileBytes(file), before);
     }
 
     void everyWindowTakesTheNewSettingsAtOnce()

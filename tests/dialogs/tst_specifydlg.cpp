@@ -8,7 +8,11 @@
 #include "engine/factorspec.h"
 #include "windows/textwin.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -184,6 +188,49 @@ private slots:
         showFields(QStringLiteral("bc"), QStringLiteral("b"));
         QCOMPARE(renderSpecs(gFactorSpecs), kFive);
         QVERIFY(!mDoc->isModified());
+    }
+
+    // The default field holds at most one character: of more it keeps the
+    // first whole one, as a field with room for one character would.
+    void defaultFieldKeepsOneCharacter_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");   // -1: all of it selected
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600, two code units
+        QTest::newRow("two letters pasted") << QString() << 0 << "xy" << QString() << "x";
+        QTest::newRow("a word pasted over the default") << "b" << -1 << "xyz" << QString() << "x";
+        QTest::newRow("pasted after the default") << "b" << 1 << "xy" << QString() << "b";
+        QTest::newRow("outside the plane, then a letter")
+            << QString() << 0 << smile + QStringLiteral("x") << QString() << smile;
+        QTest::newRow("a letter, then outside the plane")
+            << QString() << 0 << QStringLiteral("x") + smile << QString() << "x";
+        QTest::newRow("a second letter typed") << "b" << 1 << QString() << "x" << "b";
+    }
+    void defaultFieldKeepsOneCharacter()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, pasted);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+
+        QLineEdit* field = dlg()->mDefaultValue;
+        field->setText(before);
+        if (cursor < 0)
+            field->selectAll();
+        else
+            field->setCursorPosition(cursor);
+        if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            field->paste();
+        } else {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(field, &press);
+        }
+        QCOMPARE(field->text(), after);
     }
 
     void modifyStoresWithoutChecking()

@@ -18,8 +18,10 @@
 #include "engine/recode.h"
 #include "engine/specs.h"
 #include "engine/tokencheck.h"
+#include "framework/textutil.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,6 +73,7 @@ enum Place {
     SpecLineFactors,
     SpecLineDefault,
     DialogDefault,
+    DialogDefaultPasted,
     DialogLegalValues,
     DialogDefaultFromFile,
     TokenCheck,
@@ -128,9 +131,12 @@ private slots:
             << QStringLiteral("Invalid group #2:  The default factor is %1.").arg(named(kSmile, "1F600"));
         QTest::newRow("dialog: default typed")
             << DialogDefault << QStringLiteral("The default factor is %1.").arg(named(kFraktur, "1D51E"));
+        // The field keeps the first whole character of a paste.
+        QTest::newRow("dialog: default pasted with more")
+            << DialogDefaultPasted << QStringLiteral("The default factor is %1.").arg(named(kSmile, "1F600"));
         QTest::newRow("dialog: legal values typed")
             << DialogLegalValues
-            << QStringLiteral("The legal values \"b%1\" hold %2.").arg(kFraktur, named(kFraktur, "1D51E"));
+            << QStringLiteral("The factors \"b%1\" hold %2.").arg(kFraktur, named(kFraktur, "1D51E"));
         QTest::newRow("dialog: default read from a file, legal values edited")
             << DialogDefaultFromFile << QStringLiteral("The default factor is %1.").arg(named(kSmile, "1F600"));
         QTest::newRow("token check")
@@ -212,6 +218,7 @@ private slots:
             break;
         }
         case DialogDefault:
+        case DialogDefaultPasted:
         case DialogLegalValues:
         case DialogDefaultFromFile: {
             newSavedDocument(tokn, QString());
@@ -226,6 +233,11 @@ private slots:
             if (place == DialogDefault) {
                 typeInto(gSpecifyDlg->mDefaultValue, kFraktur);
                 QCOMPARE(gSpecifyDlg->mDefaultValue->text(), kFraktur);
+            } else if (place == DialogDefaultPasted) {
+                QGuiApplication::clipboard()->setText(kSmile + QStringLiteral("x"));
+                gSpecifyDlg->mDefaultValue->selectAll();
+                gSpecifyDlg->mDefaultValue->paste();
+                QCOMPARE(gSpecifyDlg->mDefaultValue->text(), kSmile);
             } else if (place == DialogLegalValues) {
                 gSpecifyDlg->mLegalValues->setText(QStringLiteral("b") + kFraktur);
             } else {
@@ -337,6 +349,101 @@ private slots:
         }
         }
         QCOMPARE(sp.messages(), QStringList{message});
+    }
+
+    // The dialog refuses typed legal factors in the words the check uses
+    // for the same factors read from a file.
+    void oneWordingForLegalFactors()
+    {
+        ScriptedPrompts& sp = scriptedPrompts();
+        newSavedDocument(tokn, QString());
+        gFactorSpecs = parseSpecs(kSpecs);
+        gSpecifyDlg->showGroup(2);
+        gSpecifyDlg->mLegalValues->setText(QStringLiteral("x") + kSmile);
+        sp.answerButton(QStringLiteral("OK"));
+        gSpecifyDlg->mModifyGroupButton->click();
+
+        gFactorSpecs[1] = FactorSpec(QLatin1Char('x'), QStringLiteral("x") + kSmile);
+        sp.answerButton(QStringLiteral("OK"));
+        QVERIFY(!ValidateFactorSpecs());
+        const QStringList shown = sp.messages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1), QStringLiteral("Invalid group #2:  ") + shown.at(0));
+    }
+
+    // Half a character in a recoded token that the token line does not hold
+    // (conditions that no parse makes: a rule giving half a character) stops
+    // the loop with an internal error naming the routine, as the others do.
+    void unplacedHalfStopsWithInternalError_data()
+    {
+        QTest::addColumn<bool>("cells");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cell creation") << true << QStringLiteral("Error in Process1Token!");
+        QTest::newRow("recoding to a new token file")
+            << false << QStringLiteral("Error in RecodeTokensToNewFile!");
+    }
+    void unplacedHalfStopsWithInternalError()
+    {
+        QFETCH(bool, cells);
+        QFETCH(QString, message);
+        const QString tokens = QStringLiteral("(axpm\n(bypn\n");
+        openStudy(tokens);
+        auto* dependent = new CondGroup;
+        dependent->column = 1;
+        auto* group = new CondGroup;
+        group->column = 2;
+        group->rules = new RecodeRule;
+        group->rules->value = QString(kSmile.at(0));
+        group->rules->condition = new Predicate;  // ELSEWHERE
+        AppendCondGroup(dependent);
+        AppendCondGroup(group);
+        gAppValues = QStringLiteral("a ");
+        gAppValueCount = 2;
+
+        ScriptedPrompts& sp = scriptedPrompts();
+        sp.answerButton(QStringLiteral("OK"));
+        TextDoc* before = textDoc(tokn);
+        if (cells) {
+            QVERIFY(!RecodeTokensIntoCells());
+            QVERIFY(!gCells);
+        } else {
+            RecodeTokensToNewFile();
+            QCOMPARE(renderSpecs(gFactorSpecs), kSpecs);
+        }
+        QCOMPARE(sp.messages(), QStringList{message});
+        QCOMPARE(sp.last().icon, Prompts::Information);
+        QCOMPARE(sp.last().caption, QStringLiteral("Pellamor"));
+        QCOMPARE(textDoc(tokn), before);
+        QCOMPARE(textDoc(tokn)->text(), tokens);
+    }
+
+    // The one test of a surrogate pair: a high half at pos and a low half
+    // after it, whatever pos is.
+    void surrogatePairBounds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<bool>("pair");
+        const QChar high = kSmile.at(0);
+        const QChar low = kSmile.at(1);
+        QTest::newRow("pair") << kSmile << 0 << true;
+        QTest::newRow("pair after a letter") << QStringLiteral("a") + kSmile << 1 << true;
+        QTest::newRow("at the low half") << kSmile << 1 << false;
+        QTest::newRow("before the text") << kSmile << -1 << false;
+        QTest::newRow("past the end") << kSmile << 2 << false;
+        QTest::newRow("empty text") << QString() << 0 << false;
+        QTest::newRow("high half at the end") << QStringLiteral("a") + high << 1 << false;
+        QTest::newRow("high half alone") << QString(high) + QStringLiteral("a") << 0 << false;
+        QTest::newRow("halves swapped") << QString(low) + high << 0 << false;
+        QTest::newRow("two high halves") << QString(high) + high << 0 << false;
+        QTest::newRow("letter") << QStringLiteral("ab") << 0 << false;
+    }
+    void surrogatePairBounds()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pos);
+        QFETCH(bool, pair);
+        QCOMPARE(surrogatePairAt(text, pos), pair);
     }
 
     // The study: an emoji in two factor columns. Saved and read back,

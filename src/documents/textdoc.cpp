@@ -163,30 +163,33 @@ bool TextDoc::readRawText(QString* text)
         openFailed(window, fileProblem(fileName(), info));
         return false;
     }
-    bool validUtf8 = true;
-    *text = decodeFileText(bytes, gImportMode, &validUtf8);
-    warnAboutLosses(*text, validUtf8);
+    DecodeFindings findings;
+    *text = decodeFileText(bytes, gImportMode, &findings);
+    warnAboutLosses(findings);
     return true;
 }
 
-void TextDoc::warnAboutLosses(const QString& text, bool validUtf8)
+void TextDoc::warnAboutLosses(const DecodeFindings& findings)
 {
     // Said before the text is shown: a save would write the losses into the file.
     const QString name = QFileInfo(fileName()).fileName();
-    if (!validUtf8) {
-        warningBox(window, trDoc("Pellamor"),
-                   trDoc("The file \"%1\" is not UTF-8 text. Its characters that cannot be read "
-                         "are shown as \uFFFD, and saving writes that character in their place.\n"
-                         "Files of the older editions are read with File > Import.")
-                       .arg(name));
+    const auto warn = [this, &name](const QString& text) {
+        warningBox(window, trDoc("Pellamor"), text.arg(name));
+    };
+    if (findings.invalidUtf8) {
+        warn(trDoc("The file \"%1\" is not UTF-8 text. Its characters that cannot be read are "
+                   "shown as \uFFFD, and saving writes that character in their place.\n"
+                   "Files of the older editions are read with File > Import."));
     }
-    if (holdsEditorMarks(text)) {
-        warningBox(window, trDoc("Pellamor"),
-                   trDoc("The file \"%1\" holds a carriage return (CR) without a line feed after it, "
-                         "or the character U+2029, U+FDD0 or U+FDD1. The editor takes these characters "
-                         "as line breaks: saving writes CR LF line ends in their place, so the saved "
-                         "file differs from this one.")
-                       .arg(name));
+    if (findings.loneCarriageReturns) {
+        warn(trDoc("Lines in the file \"%1\" end in a carriage return alone, as on older systems. "
+                   "Saving ends every line with a carriage return and a line feed (CR LF), so the "
+                   "saved file differs from this one."));
+    }
+    if (findings.editorMarks) {
+        warn(trDoc("The file \"%1\" holds characters that the editor shows as line breaks although "
+                   "they end no line. Each of them (U+2029, U+FDD0 or U+FDD1) is saved as a line "
+                   "end (CR LF), so the saved file differs from this one."));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 class TextWin;
+struct DecodeFindings;
 
 enum DocKind { tokn = 0, cond = 1, sell = 2, rslt = 3, pict = 4, none = 5 };
 
@@ -66,7 +67,7 @@ protected:
     // "Open failed" box and returns false.
     bool readRawText(QString* text);
     // Warns when a file's text cannot be shown as it is.
-    void warnAboutLosses(const QString& text, bool validUtf8);
+    void warnAboutLosses(const DecodeFindings& findings);
     // Writes text with CR LF line ends in UTF-8, replacing the file only once
     // the new content is safely on disk.
     bool writeRawText(const QString& text);

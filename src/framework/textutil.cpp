@@ -6,10 +6,49 @@
 #include <QStringList>
 #include <QTextCodec>
 
-QString decodeFileText(const QByteArray& bytes, int importMode, bool* validUtf8)
+namespace {
+
+bool isEditorMark(QChar c)
 {
-    if (validUtf8)
-        *validUtf8 = true;
+    return c.unicode() == 0x2029 || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1;
+}
+
+// Turns every line end into one line feed, as the editor shows it: a CR LF
+// pair and a carriage return alone alike, so that every reader of the text
+// sees the window's lines. In place and in one pass that also looks for the
+// editor's marks, since a file may hold a million lines.
+void readLineEnds(QString* text, DecodeFindings* findings)
+{
+    if (text->isEmpty())
+        return;
+    QChar* const chars = text->data();
+    const qsizetype size = text->size();
+    bool lone = false;
+    bool marks = false;
+    qsizetype out = 0;
+    for (qsizetype in = 0; in < size; ++in) {
+        QChar c = chars[in];
+        if (c == QLatin1Char('\r')) {
+            if (in + 1 < size && chars[in + 1] == QLatin1Char('\n'))
+                ++in;
+            else
+                lone = true;
+            c = QLatin1Char('\n');
+        } else if (isEditorMark(c)) {
+            marks = true;
+        }
+        chars[out++] = c;
+    }
+    text->truncate(out);
+    findings->loneCarriageReturns = lone;
+    findings->editorMarks = marks;
+}
+
+} // namespace
+
+QString decodeFileText(const QByteArray& bytes, int importMode, DecodeFindings* findings)
+{
+    DecodeFindings found;
     QString text;
     if (importMode == 0) {
         QTextCodec* codec = QTextCodec::codecForName("Apple Roman");
@@ -20,10 +59,11 @@ QString decodeFileText(const QByteArray& bytes, int importMode, bool* validUtf8)
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         // The decoder drops a leading byte-order mark.
         text = decoder.decode(bytes);
-        if (validUtf8)
-            *validUtf8 = !decoder.hasError();
+        found.invalidUtf8 = decoder.hasError();
     }
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    readLineEnds(&text, &found);
+    if (findings)
+        *findings = found;
     return text;
 }
 
@@ -40,8 +80,7 @@ QByteArray encodeFileText(const QString& text)
 bool holdsEditorMarks(const QString& text)
 {
     for (QChar c : text) {
-        if (c == QLatin1Char('\r') || c.unicode() == 0x2029 || c.unicode() == 0xFDD0
-            || c.unicode() == 0xFDD1)
+        if (c == QLatin1Char('\r') || isEditorMark(c))
             return true;
     }
     return false;

@@ -28,10 +28,23 @@ inline bool holdsChar(QStringView text, QChar c)
     return findChar(text, c) >= 0;
 }
 
+// What decoding met in a file that its text does not give back as the file
+// holds it, so that a save changes the file.
+struct DecodeFindings
+{
+    // Bytes that are no UTF-8, each read as U+FFFD.
+    bool invalidUtf8 = false;
+    // A carriage return without a line feed after it, read as a line end.
+    bool loneCarriageReturns = false;
+    // U+2029, U+FDD0 or U+FDD1, which the editor turns into line breaks.
+    bool editorMarks = false;
+};
+
 // Decodes a file's bytes by import mode (Apple Roman, Latin-1 or UTF-8, a
-// UTF-8 byte-order mark dropped) and turns CR LF into a line feed. With
-// validUtf8, tells whether UTF-8 bytes decoded without a replacement.
-QString decodeFileText(const QByteArray& bytes, int importMode, bool* validUtf8 = nullptr);
+// UTF-8 byte-order mark dropped) with every line end as a line feed: a CR LF
+// pair and a carriage return alone alike, as the editor shows them. With
+// findings, tells what a save would not write back.
+QString decodeFileText(const QByteArray& bytes, int importMode, DecodeFindings* findings = nullptr);
 // Encodes text as UTF-8 without a byte-order mark, each line feed as CR LF.
 // A text that itself begins with U+FEFF gets a mark before it, so that the
 // character reads back.
@@ -39,8 +52,7 @@ QByteArray encodeFileText(const QString& text);
 
 // Whether the text holds a character that the text editor turns into a line
 // break although it is no line feed: a carriage return, or one of the editor's
-// own paragraph and frame marks (U+2029, U+FDD0, U+FDD1). In a file's text,
-// decoded with its CR LF pairs as line feeds, any CR left stands alone.
+// own paragraph and frame marks (U+2029, U+FDD0, U+FDD1).
 bool holdsEditorMarks(const QString& text);
 
 // A file's name without its directory, up to its last "." (all of it without one).

@@ -52,13 +52,21 @@ private:
     void (*mOldHandler)(int);
 };
 
-// The warning about characters that the editor shows as line breaks.
-QString lineBreakWarning(const QString& fileName)
+// The notice about lines that end in a carriage return alone.
+QString crLineEndsNotice(const QString& fileName)
 {
-    return QStringLiteral("The file \"%1\" holds a carriage return (CR) without a line feed after "
-                          "it, or the character U+2029, U+FDD0 or U+FDD1. The editor takes these "
-                          "characters as line breaks: saving writes CR LF line ends in their place, "
-                          "so the saved file differs from this one.")
+    return QStringLiteral("Lines in the file \"%1\" end in a carriage return alone, as on older "
+                          "systems. Saving ends every line with a carriage return and a line feed "
+                          "(CR LF), so the saved file differs from this one.")
+        .arg(fileName);
+}
+
+// The notice about the other characters that the editor shows as line breaks.
+QString editorMarksNotice(const QString& fileName)
+{
+    return QStringLiteral("The file \"%1\" holds characters that the editor shows as line breaks "
+                          "although they end no line. Each of them (U+2029, U+FDD0 or U+FDD1) is "
+                          "saved as a line end (CR LF), so the saved file differs from this one.")
         .arg(fileName);
 }
 
@@ -136,7 +144,8 @@ private slots:
             "The file \"odd.cnd\" is not UTF-8 text. Its characters that cannot be read are shown "
             "as \uFFFD, and saving writes that character in their place.\n"
             "Files of the older editions are read with File > Import.");
-        const QString marks = lineBreakWarning(QStringLiteral("odd.cnd"));
+        const QString marks = editorMarksNotice(QStringLiteral("odd.cnd"));
+        const QString cr = crLineEndsNotice(QStringLiteral("odd.cnd"));
         QTest::newRow("Latin-1 letter") << QByteArray("(caf\xE9\r\n") << int(importCurrent)
                                         << QStringList{notUtf8};
         QTest::newRow("cut sequence at the end") << QByteArray("(a\xC3") << int(importCurrent)
@@ -150,6 +159,15 @@ private slots:
         QTest::newRow("U+FDD1 and a Latin-1 letter") << QByteArray("\xEF\xB7\x91\xE9")
                                                       << int(importCurrent)
                                                       << QStringList{notUtf8, marks};
+        QTest::newRow("CR line ends") << QByteArray("(ab\r(cd\r") << int(importCurrent)
+                                      << QStringList{cr};
+        QTest::newRow("CR line ends and U+2029") << QByteArray("(ab\xE2\x80\xA9\r(cd\r")
+                                                 << int(importCurrent) << QStringList{cr, marks};
+        QTest::newRow("CR line end and a Latin-1 letter") << QByteArray("(caf\xE9\r(cd")
+                                                          << int(importCurrent)
+                                                          << QStringList{notUtf8, cr};
+        QTest::newRow("Ketta, CR line ends") << QByteArray("(caf\xE9\r(cd\r") << int(importKetta)
+                                             << QStringList{cr};
         QTest::newRow("valid UTF-8") << QByteArray("\xEF\xBB\xBF(caf\xC3\xA9\xEF\xB7\x8F")
                                      << int(importCurrent) << QStringList();
         QTest::newRow("Ketta reads any byte") << QByteArray("(caf\xE9") << int(importKetta)
@@ -176,10 +194,9 @@ private slots:
         }
     }
 
-    // A carriage return left over once CR LF pairs are read as line ends is
-    // told on opening, whichever way the file is opened: the editor takes it
-    // for a line break (together with a line feed right after it), and a save
-    // would write CR LF there.
+    // A carriage return alone is a line end, as the editor shows it, whichever
+    // way the file is opened; it is told on opening, since a save writes CR LF
+    // there. Only a CR right before a line feed belongs to that line end.
     void strayCarriageReturnIsTold_data()
     {
         QTest::addColumn<QString>("name");
@@ -193,7 +210,14 @@ private slots:
         QTest::newRow("CR within a line") << "odd.cnd" << QByteArray("(ab\r(ba\r\n")
                                           << int(importCurrent) << twoLines << true;
         QTest::newRow("CR before CR LF") << "odd.cnd" << QByteArray("(ab\r\r\n") << int(importCurrent)
-                                         << QStringList{"(ab", ""} << true;
+                                         << QStringList{"(ab", "", ""} << true;
+        QTest::newRow("CR, CR LF and LF mixed") << "odd.cnd" << QByteArray("(ab\r(ba\r\n(cd\n(dc")
+                                                << int(importCurrent)
+                                                << QStringList{"(ab", "(ba", "(cd", "(dc"} << true;
+        QTest::newRow("LF CR") << "odd.cnd" << QByteArray("(ab\n\r(ba") << int(importCurrent)
+                               << QStringList{"(ab", "", "(ba"} << true;
+        QTest::newRow("CR alone") << "odd.cnd" << QByteArray("\r") << int(importCurrent)
+                                  << QStringList{"", ""} << true;
         QTest::newRow("CR line ends") << "odd.res" << QByteArray("(ab\r(ba\r") << int(importCurrent)
                                       << twoLines << true;
         QTest::newRow("CR LF line ends") << "odd.cnd" << QByteArray("(ab\r\n(ba\r\n")
@@ -235,7 +259,7 @@ private slots:
         case importKetta: app->openKettaFile(); break;
         default: app->openFile(); break;
         }
-        QCOMPARE(sp.messages().count(lineBreakWarning(name)), told ? 1 : 0);
+        QCOMPARE(sp.messages().count(crLineEndsNotice(name)), told ? 1 : 0);
 
         TextDoc* doc = textDoc(documentKindForFile(file));
         QVERIFY(doc);
@@ -244,6 +268,12 @@ private slots:
             QCOMPARE(doc->paragraphText(i), lines.at(i));
         QCOMPARE(doc->text(), lines.join(QLatin1Char('\n')));
         QVERIFY(!doc->isModified());
+
+        // As the notice says, a save ends every line with CR LF.
+        QVERIFY(doc->writeFile());
+        const QByteArray saved = fileBytes(file);
+        QVERIFY2(saved.startsWith(lines.join(QStringLiteral("\r\n")).toUtf8()), saved.constData());
+        QCOMPARE(saved.count('\r'), saved.count("\r\n"));
     }
 
     // What text() gives is what the editor holds, also after edits and undo,

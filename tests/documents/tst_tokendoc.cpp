@@ -6,6 +6,7 @@
 #include "documents/tokendoc.h"
 #include "engine/cells.h"
 #include "engine/factorspec.h"
+#include "engine/tokencheck.h"
 #include "windows/textwin.h"
 
 #include <QPointer>
@@ -31,6 +32,77 @@ TokenDoc* openTokens(const QString& path, int mode = importCurrent)
     auto* doc = static_cast<TokenDoc*>(loadDocument(path, tokn));
     gImportMode = importCurrent;
     return doc;
+}
+
+// The example token file shipped with the program, with CR LF line ends.
+QByteArray exampleTokenFile()
+{
+    return fileBytes(qEnvironmentVariable("PELLAMOR_SOURCE_DIR") + QStringLiteral("/examples/tdeletion.tkn"));
+}
+
+// The same study as a file of the Ketta edition: the tokens, then each
+// group's legal and default factors as resources.
+QByteArray kettaTwinOf(const QByteArray& tokenFile)
+{
+    const QByteArray marker("; Factor specifications...\r\n");
+    const int at = tokenFile.lastIndexOf(marker);
+    QByteArray resources;
+    int groups = 0;
+    for (const QByteArray& line : tokenFile.mid(at + marker.size()).split('\n')) {
+        const QByteArray spec = line.chopped(line.endsWith('\r') ? 1 : 0).mid(2);
+        if (spec.isEmpty())
+            continue;
+        resources += "Legal=" + spec.mid(1) + "\r\nDefault=" + spec.left(1) + "\r\n";
+        ++groups;
+    }
+    return "[Data]\r\n" + tokenFile.left(at) + "[Resources]\r\nGroups=" + QByteArray::number(groups)
+           + "\r\n" + resources;
+}
+
+// The file as older systems write it: every line ends in a carriage return alone.
+QByteArray withCrLineEnds(QByteArray bytes)
+{
+    bytes.replace("\r", "");
+    bytes.replace('\n', '\r');
+    return bytes;
+}
+
+// What opening a token file, checking its tokens and saving it gives.
+struct TokenFileReading
+{
+    QStringList specs;
+    QString text;
+    QString windowText;
+    int lines = 0;
+    QStringList notices;
+    QByteArray saved;
+    bool checked = false;
+    QStringList checkMessages;
+    QString checkedText;
+};
+
+TokenFileReading readCheckAndSave(const QString& file, int mode, int notices)
+{
+    ScriptedPrompts& sp = scriptedPrompts();
+    sp.clear();
+    for (int i = 0; i < notices; ++i)
+        sp.answerButton(QStringLiteral("OK"));
+    TokenFileReading r;
+    TokenDoc* doc = openTokens(file, mode);
+    r.notices = sp.messages();
+    r.specs = renderSpecs(gFactorSpecs);
+    r.text = doc->text();
+    r.windowText = doc->textWin()->text();
+    r.lines = doc->paragraphs();
+    doc->writeFile();
+    r.saved = fileBytes(file);
+
+    sp.clear();
+    sp.answerButton(QStringLiteral("OK"));
+    r.checked = CheckTokenFile();
+    r.checkMessages = sp.messages();
+    r.checkedText = doc->text();
+    return r;
 }
 
 } // namespace
@@ -260,6 +332,54 @@ private slots:
         QVERIFY(doc->writeFile());
         openTokens(file);
         QCOMPARE(renderSpecs(gFactorSpecs), specs);
+    }
+
+    // A file whose lines end in a carriage return alone reads as its CR LF
+    // twin: the tokens, the specifications and the check are the same, and a
+    // save writes the very bytes the twin saves, with one specification block.
+    void crLineEndsReadAsCrLf_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("crlf");
+        QTest::newRow("token file") << int(importCurrent) << exampleTokenFile();
+        QTest::newRow("Ketta import") << int(importKetta) << kettaTwinOf(exampleTokenFile());
+    }
+    void crLineEndsReadAsCrLf()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, crlf);
+        const QByteArray example = exampleTokenFile();
+        const QStringList exampleSpecs{"/:dt", "/:cvp", "/:mp", "/:yo", "/:cf"};
+        QCOMPARE(example.count("; Factor specifications..."), 1);
+
+        const QString crlfFile = path(QStringLiteral("crlf.tkn"));
+        const QString crFile = path(QStringLiteral("cr.tkn"));
+        QVERIFY(writeBytes(crlfFile, crlf));
+        QVERIFY(writeBytes(crFile, withCrLineEnds(crlf)));
+        QVERIFY(!withCrLineEnds(crlf).contains('\n'));
+        const TokenFileReading twin = readCheckAndSave(crlfFile, mode, 0);
+        const TokenFileReading cr = readCheckAndSave(crFile, mode, 1);
+
+        QCOMPARE(twin.specs, exampleSpecs);
+        QCOMPARE(cr.specs, twin.specs);
+        QCOMPARE(cr.text, twin.text);
+        QCOMPARE(cr.windowText, twin.windowText);
+        QCOMPARE(twin.windowText, twin.text);
+        QCOMPARE(cr.lines, twin.lines);
+        QCOMPARE(twin.lines, int(twin.text.count(QLatin1Char('\n'))) + 1);
+        QVERIFY(twin.text.count(QLatin1Char('\n')) > 400);
+
+        // The CR file is told of, since a save changes its line ends.
+        QCOMPARE(twin.notices, QStringList());
+        QCOMPARE(cr.notices.size(), 1);
+
+        QCOMPARE(twin.saved, example);
+        QCOMPARE(cr.saved, twin.saved);
+
+        QVERIFY(twin.checked);
+        QCOMPARE(cr.checked, twin.checked);
+        QCOMPARE(cr.checkMessages, twin.checkMessages);
+        QCOMPARE(cr.checkedText, twin.checkedText);
     }
 
     void ombrelImport()

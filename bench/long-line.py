@@ -1,21 +1,25 @@
 #!/usr/bin/env python3
-"""Times opening a token file that is one very long line against one of the
-same size in short lines.
+"""Times opening a token file that is one very long line, and Replace All in
+it, against a file of the same size in short lines.
 
     python3 bench/long-line.py [--sizes N,N,...] [--no-wrap] [--build-dir DIR]
                                [--cpu N] [--no-build] [--platform NAME]
 
-Builds open-file in Release and, for each size (characters, default 200000,
-400000 and 1000000), writes two token files: one line of that many characters
-without a blank, and the same number of characters as short token lines. Each
-is opened by open-file, pinned to one core, with the text wrapped as by
-default (--no-wrap: with wrapping switched off in the preferences); the time
-is up to the moment the program answers again with the window painted.
---platform chooses the toolkit's platform (default offscreen; xcb shows the
-windows on $DISPLAY, for instance an Xvfb server).
+Builds open-file and replace-all in Release and, for each size (characters,
+default 200000, 400000 and 1000000), writes two token files: one line of that
+many characters without a blank, and the same number of characters as short
+token lines, the letters a to z repeated in both. Each file is opened by
+open-file, and by replace-all, which then replaces every "q" by "Q" (one
+character in 26) with Wrap Around on from the top. Both run pinned to one
+core, with the text wrapped as by default (--no-wrap: with wrapping switched
+off in the preferences); each time is up to the moment the program answers
+again with the window painted. --platform chooses the toolkit's platform
+(default offscreen; xcb shows the windows on $DISPLAY, for instance an Xvfb
+server).
 """
 import argparse
 import os
+import re
 import string
 import subprocess
 import sys
@@ -23,12 +27,13 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LETTERS = (string.ascii_lowercase * 4)[:78]
+TIME = re.compile(r"^\w+: ([0-9.]+) s \(processor ([0-9.]+) s\)(.*)$", re.M)
 
 
 def build(build_dir):
     subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release"],
                    check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j3", "--target", "open-file"],
+    subprocess.run(["cmake", "--build", build_dir, "-j3", "--target", "open-file", "replace-all"],
                    check=True, stdout=subprocess.DEVNULL)
 
 
@@ -45,18 +50,18 @@ def write_files(folder, size):
     return one, short
 
 
-def run(program, path, cpu, env):
-    """Opens path on one core; returns the wall and processor seconds."""
-    child = subprocess.run([program, path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+def run(command, cpu, env):
+    """Runs command on one core; returns the wall and processor seconds and
+    the rest of the line that reports them."""
+    child = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                            env=env, preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
     err = child.stderr.decode("utf-8", "replace")
     if child.returncode != 0:
-        sys.exit("open-file %s failed (%d):\n%s" % (path, child.returncode, err))
-    for line in err.splitlines():
-        if line.startswith("open: "):
-            fields = line.split()
-            return float(fields[1]), float(fields[4])
-    sys.exit("open-file %s printed no time:\n%s" % (path, err))
+        sys.exit("%s failed (%d):\n%s" % (" ".join(command), child.returncode, err))
+    match = TIME.search(err)
+    if not match:
+        sys.exit("%s printed no time:\n%s" % (" ".join(command), err))
+    return float(match.group(1)), float(match.group(2)), match.group(3).strip(", ")
 
 
 def main():
@@ -71,7 +76,7 @@ def main():
 
     if not args.no_build:
         build(args.build_dir)
-    program = os.path.join(args.build_dir, "bench", "open-file")
+    programs = os.path.join(args.build_dir, "bench")
 
     with tempfile.TemporaryDirectory(prefix="pellamor-bench-") as work:
         # Settings of their own, so that the user's preferences do not count.
@@ -80,15 +85,17 @@ def main():
         with open(os.path.join(config, "Pellamor", "Pellamor.conf"), "w") as out:
             out.write("[General]\nWrapText=%s\n" % ("false" if args.no_wrap else "true"))
         env = dict(os.environ, QT_QPA_PLATFORM=args.platform, XDG_CONFIG_HOME=config)
-        print("Opening a token file, one core (cpu %d), platform %s, wrapping %s"
+        print("A token file, one core (cpu %d), platform %s, wrapping %s"
               % (args.cpu, args.platform, "off" if args.no_wrap else "on"))
-        print("  %12s %20s %20s" % ("characters", "one line", "short lines"))
+        print("  %12s %-12s %20s %20s" % ("characters", "", "opening", "Replace All"))
         for size in (int(s) for s in args.sizes.split(",")):
-            one, short = write_files(work, size)
-            one_time = run(program, one, args.cpu, env)
-            short_time = run(program, short, args.cpu, env)
-            print("  %12d %8.3f s (%.3f s) %8.3f s (%.3f s)"
-                  % (size, one_time[0], one_time[1], short_time[0], short_time[1]))
+            for name, path in zip(("one line", "short lines"), write_files(work, size)):
+                opening = run([os.path.join(programs, "open-file"), path], args.cpu, env)
+                replacing = run([os.path.join(programs, "replace-all"), path, "q", "Q"],
+                                args.cpu, env)
+                print("  %12s %-12s %8.3f s (%.3f s) %8.3f s (%.3f s)  %s"
+                      % (size if name == "one line" else "", name, opening[0], opening[1],
+                         replacing[0], replacing[1], replacing[2]))
         print("  (wall time, processor time in brackets)")
 
 

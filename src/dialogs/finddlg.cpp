@@ -20,6 +20,177 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+namespace {
+
+Qt::CaseSensitivity sensitivity(bool caseSensitive)
+{
+    return caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+}
+
+// True when the line is no comment and holds text exactly at column. Reads
+// only the characters it compares, however long the line.
+bool holdsInColumn(const QTextBlock& block, const QString& text, int column, Qt::CaseSensitivity cs)
+{
+    if (column > block.length() - 1 - text.size())
+        return false;
+    const QTextDocument* d = block.document();
+    const int start = block.position();
+    if (d->characterAt(start) == QLatin1Char(';'))
+        return false;
+    QString here(text.size(), Qt::Uninitialized);
+    for (int i = 0; i < text.size(); ++i)
+        here[i] = d->characterAt(start + column + i);
+    return here.compare(text, cs) == 0;
+}
+
+// The forward scan, on document positions. It keeps the text of the line it
+// searches: Replace All searches on after each match it finds, and copying a
+// long line again for each of its matches would take the line's length times
+// their number.
+class ForwardScan
+{
+public:
+    ForwardScan(QTextDocument* d, const QString& text, Qt::CaseSensitivity cs, bool columnar,
+                int startColumn)
+        : mDoc(d), mText(text), mCs(cs), mColumnar(columnar), mStartColumn(startColumn)
+    {
+    }
+
+    // The start of the first match from pos on, or -1.
+    int from(int pos) { return mColumnar ? fromInColumn(pos) : fromInLine(pos); }
+
+    // The document's text at [at, at + removed) has given way to added
+    // characters. A kept line after them has only moved.
+    void replaced(int at, int removed, int added)
+    {
+        if (at + removed < mLineStart)
+            mLineStart += added - removed;
+        else
+            mKept = false;
+    }
+
+private:
+    int fromInColumn(int pos) const
+    {
+        QTextBlock block = mDoc->findBlock(pos);
+        // A match on the starting line would begin before the starting point.
+        if (block.isValid() && pos - block.position() >= mStartColumn)
+            block = block.next();
+        for (; block.isValid(); block = block.next()) {
+            if (holdsInColumn(block, mText, mStartColumn, mCs))
+                return block.position() + mStartColumn;
+        }
+        return -1;
+    }
+
+    int fromInLine(int pos)
+    {
+        for (;;) {
+            if (!mKept || pos < mLineStart || pos > mLineStart + mLine.size()) {
+                const QTextBlock block = mDoc->findBlock(pos);
+                if (!block.isValid())
+                    return -1;
+                mLine = block.text();
+                mLineStart = block.position();
+                mKept = true;
+            }
+            const int at = mLine.indexOf(mText, pos - mLineStart, mCs);
+            if (at >= 0)
+                return mLineStart + at;
+            // On to the start of the next line.
+            pos = mLineStart + mLine.size() + 1;
+            mKept = false;
+        }
+    }
+
+    QTextDocument* mDoc;
+    QString mText;
+    Qt::CaseSensitivity mCs;
+    bool mColumnar;
+    int mStartColumn;
+    // The text of the line searched last, which begins at mLineStart.
+    QString mLine;
+    int mLineStart = 0;
+    bool mKept = false;
+};
+
+// The replacements of Replace All that wait to be made, all on one line, so
+// that they are made as one change: for each change of a line the toolkit
+// marks every row of the line's layout stale, and Undo takes each change back
+// on its own. Made one by one, the replacements in a long line would take its
+// rows times their number, and their Undo as long again.
+class LineReplacements
+{
+public:
+    LineReplacements(int findLength, const QString& replacement)
+        : mFindLength(findLength), mReplacement(asInserted(replacement))
+    {
+    }
+
+    bool isEmpty() const { return mMatches.isEmpty(); }
+
+    // True when there are waiting replacements and a match after them lies
+    // on their line.
+    bool onTheirLine(int at) const { return !isEmpty() && at <= mLineEnd; }
+
+    void add(const QTextDocument* d, int at)
+    {
+        if (isEmpty()) {
+            const QTextBlock block = d->findBlock(at);
+            mLineEnd = block.position() + block.length() - 1;
+        }
+        mMatches.append(at);
+    }
+
+    struct Change
+    {
+        int at;       // where the changed text begins
+        int removed;  // its length before
+        int added;    // and after
+        int last;     // where the last replacement now begins
+    };
+
+    // Makes the waiting replacements through cursor as one change.
+    Change make(QTextCursor& cursor)
+    {
+        const QTextBlock block = cursor.document()->findBlock(mMatches.first());
+        const QString line = block.text();
+        const int from = mMatches.first();
+        const int to = mMatches.last() + mFindLength;
+        QString text;
+        int kept = from;
+        for (int at : std::as_const(mMatches)) {
+            text += QStringView(line).mid(kept - block.position(), at - kept);
+            text += mReplacement;
+            kept = at + mFindLength;
+        }
+        mMatches.clear();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+        const int added = text.size();
+        return {from, to - from, added, from + added - int(mReplacement.size())};
+    }
+
+private:
+    // The replacement as the document takes it in: CR LF is one line break
+    // and a lone CR another, so that the pieces of a line joined together
+    // break where the single replacements would.
+    static QString asInserted(QString text)
+    {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return text;
+    }
+
+    int mFindLength;
+    QString mReplacement;
+    QList<int> mMatches;
+    int mLineEnd = -1;
+};
+
+} // namespace
+
 TextDoc* searchedTokens()
 {
     TextDoc* doc = textDoc(tokn);
@@ -199,27 +370,17 @@ bool FindDlg::scanForward(const QString& text, bool caseSensitive, int startColu
     QTextDocument* d = searchedText();
     if (!d || text.isEmpty())
         return false;
-    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    // A columnar match on the starting line would begin before the starting point.
-    if (columnar && column >= startColumn)
-        ++line;
-    for (QTextBlock block = d->findBlockByNumber(line); block.isValid(); block = block.next(), ++line) {
-        const QString s = block.text();
-        if (columnar) {
-            if (!s.startsWith(QLatin1Char(';')) && occursAt(s, text, startColumn, cs)) {
-                column = startColumn;
-                return true;
-            }
-        } else {
-            const int at = s.indexOf(text, qMax(0, column), cs);
-            if (at >= 0) {
-                column = at;
-                return true;
-            }
-            column = 0;
-        }
-    }
-    return false;
+    const QTextBlock block = d->findBlockByNumber(line);
+    if (!block.isValid())
+        return false;
+    ForwardScan scan(d, text, sensitivity(caseSensitive), columnar, startColumn);
+    const int at = scan.from(block.position() + qBound(0, column, block.length() - 1));
+    if (at < 0)
+        return false;
+    const QTextBlock found = d->findBlock(at);
+    line = found.blockNumber();
+    column = at - found.position();
+    return true;
 }
 
 bool FindDlg::scanBackward(const QString& text, bool caseSensitive, int startColumn, int& line,
@@ -228,7 +389,7 @@ bool FindDlg::scanBackward(const QString& text, bool caseSensitive, int startCol
     QTextDocument* d = searchedText();
     if (!d || text.isEmpty())
         return false;
-    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const Qt::CaseSensitivity cs = sensitivity(caseSensitive);
     if (columnar) {
         if (column <= startColumn)
             --line;
@@ -242,13 +403,13 @@ bool FindDlg::scanBackward(const QString& text, bool caseSensitive, int startCol
     if (line < 0)
         return false;
     for (QTextBlock block = d->findBlockByNumber(line); block.isValid(); block = block.previous(), --line) {
-        const QString s = block.text();
         if (columnar) {
-            if (!s.startsWith(QLatin1Char(';')) && occursAt(s, text, startColumn, cs)) {
+            if (holdsInColumn(block, text, startColumn, cs)) {
                 column = startColumn;
                 return true;
             }
         } else {
+            const QString s = block.text();
             const int at = column < 0 ? s.lastIndexOf(text, -1, cs)
                                       : s.lastIndexOf(text, qMin(column, int(s.size())), cs);
             if (at >= 0) {
@@ -341,23 +502,18 @@ void FindDlg::replaceAll()
     }
     QTextDocument* d = searchedText();
     const QString replacement = mReplaceField->text();
-    const int growth = replacement.size() - text.size();
-    const bool cs = caseSensitive();
-    const bool inColumn = columnar();
-    const int startColumn = mStartCol->value();
     const bool wrap = mWrapAround->isChecked();
+    const bool inColumn = columnar();
 
     // The replacements work on a cursor of their own, so the editor neither
     // scrolls nor updates its status line for each one; together they make a
     // single undo step.
     QTextCursor cursor = doc->textWin()->mTextArea->textCursor();
     bool editing = false;
-    auto replaceSelection = [&] {
-        if (!editing) {
+    auto beginEditing = [&] {
+        if (!editing)
             cursor.beginEditBlock();
-            editing = true;
-        }
-        cursor.insertText(replacement);
+        editing = true;
     };
 
     doc->setUpdatesEnabled(false);
@@ -367,39 +523,54 @@ void FindDlg::replaceAll()
     int stop;
     if (selectionIsFindText(doc)) {
         stop = cursor.selectionStart();
-        replaceSelection();
+        beginEditing();
+        cursor.insertText(replacement);
     } else {
         stop = cursor.selectionEnd();
     }
-    int from = cursor.selectionEnd();
+    ForwardScan scan(d, text, sensitivity(caseSensitive()), inColumn, mStartCol->value());
+    LineReplacements waiting(text.size(), replacement);
     int replaced = 0;
     int last = -1;
+    // Makes the waiting replacements; returns how far they move what follows.
+    auto makeWaiting = [&] {
+        if (waiting.isEmpty())
+            return 0;
+        beginEditing();
+        const LineReplacements::Change change = waiting.make(cursor);
+        const int growth = change.added - change.removed;
+        scan.replaced(change.at, change.removed, change.added);
+        if (change.at < stop)
+            stop += growth;
+        last = change.last;
+        return growth;
+    };
+
+    int from = cursor.selectionEnd();
     bool wrapped = false;
     for (;;) {
-        const QTextBlock block = d->findBlock(from);
-        int line = block.blockNumber();
-        int column = from - block.position();
-        bool found = scanForward(text, cs, startColumn, line, column, inColumn);
-        if (!found && wrap && !wrapped) {
+        int at = scan.from(from);
+        if (at < 0 && wrap && !wrapped) {
+            makeWaiting();
             wrapped = true;
-            line = 0;
-            column = 0;
-            found = scanForward(text, cs, startColumn, line, column, inColumn);
+            at = scan.from(0);
         }
-        if (!found)
+        if (at < 0 || (wrapped && at >= stop))
             break;
-        const int at = d->findBlockByNumber(line).position() + column;
-        if (wrapped && at >= stop)
-            break;
-        cursor.setPosition(at);
-        cursor.setPosition(at + text.size(), QTextCursor::KeepAnchor);
-        replaceSelection();
-        if (at < stop)
-            stop += growth;
-        last = at;
+        if (!waiting.onTheirLine(at))
+            at += makeWaiting();
+        waiting.add(d, at);
         ++replaced;
-        from = cursor.position();
+        // Searching goes on after the replacement; the rest of the line is
+        // as it was. A columnar search goes on from the line the replacement
+        // ends in, which may be a new one.
+        from = at + text.size();
+        if (inColumn) {
+            makeWaiting();
+            from = cursor.position();
+        }
     }
+    makeWaiting();
     if (editing)
         cursor.endEditBlock();
     doc->setUpdatesEnabled(true);

@@ -14,7 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSpinBox>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -48,6 +50,61 @@ FindDlg* findDialog()
 CrossRefFindDlg* crossRefDialog()
 {
     return qobject_cast<CrossRefFindDlg*>(gFindDlg);
+}
+
+// Replace All made as single steps, each one a search and a replacement
+// through the document's own editing operations: what the command must come
+// to, whatever it does to be fast.
+void replaceStepByStep(FindDlg* dlg, TextDoc* doc)
+{
+    const QString find = dlg->mFindField->text();
+    const QString replacement = dlg->mReplaceField->text();
+    const bool columnar = dlg->mColumnarGroup->isChecked();
+    const int startColumn = dlg->mStartCol->value();
+    const bool caseSensitive = !dlg->mIgnoreCase->isChecked();
+    QTextDocument* d = doc->textWin()->mTextArea->document();
+    auto position = [d](int line, int column) { return d->findBlockByNumber(line).position() + column; };
+    auto cursorPosition = [doc, &position] {
+        int line, column;
+        doc->getCursorPosition(&line, &column);
+        return position(line, column);
+    };
+
+    int line, column;
+    int stop;
+    if (!find.isEmpty() && doc->selectedText() == find) {
+        int lineTo, columnTo;
+        doc->getSelection(&line, &column, &lineTo, &columnTo);
+        stop = position(line, column);
+        doc->insert(replacement);
+    } else {
+        forwardStart(doc, line, column);
+        stop = position(line, column);
+    }
+    bool wrapped = false;
+    int lastLine = -1, lastColumn = -1;
+    while (!find.isEmpty()) {
+        forwardStart(doc, line, column);
+        bool found = FindDlg::scanForward(find, caseSensitive, startColumn, line, column, columnar);
+        if (!found && dlg->mWrapAround->isChecked() && !wrapped) {
+            wrapped = true;
+            line = column = 0;
+            found = FindDlg::scanForward(find, caseSensitive, startColumn, line, column, columnar);
+        }
+        const int at = position(line, column);
+        if (!found || (wrapped && at >= stop))
+            break;
+        doc->setSelection(line, column, line, column + find.size());
+        doc->insert(replacement);
+        if (at < stop)
+            stop += cursorPosition() - at - find.size();
+        lastLine = line;
+        lastColumn = column;
+    }
+    if (lastLine < 0)
+        beep();
+    else
+        doc->setSelection(lastLine, lastColumn, lastLine, lastColumn + replacement.size());
 }
 
 } // namespace
@@ -324,6 +381,119 @@ private slots:
         dlg->replaceAll();
         QCOMPARE(mTokens->text(), QString(text).replace(QLatin1Char('b'), QLatin1String("xyz")));
         QCOMPARE(placeOf(mTokens), QStringLiteral("%1:2-%1:5").arg(lines - 1));
+        mTokens->textWin()->undo();
+        QCOMPARE(mTokens->text(), text);
+        QVERIFY(!mTokens->textWin()->mTextArea->document()->isUndoAvailable());
+    }
+
+    void replaceAllMakesTheSingleSteps()
+    {
+        // Small random documents, options and starting places; the line
+        // breaks in the replacements split lines under a columnar search.
+        const QStringList finds = {"a", "A", "aa", "ab", "b"};
+        const QStringList replacements = {"", "a", "aa", "b", "xa", "a\n", "\na", "a\r\n",
+                                          "\r\na", "\r", "\n\r", QString(QChar::ParagraphSeparator)};
+        QRandomGenerator random(23);
+        auto pick = [&random](const QStringList& from) { return from.at(random.bounded(int(from.size()))); };
+        FindDlg* dlg = openFind(QString());
+        QTextDocument* d = mTokens->textWin()->mTextArea->document();
+        for (int round = 0; round < 1000; ++round) {
+            QStringList lines;
+            for (int i = random.bounded(1, 5); i > 0; --i) {
+                QString line = pick({"(", ";", "a"});
+                for (int j = random.bounded(7); j > 0; --j)
+                    line += pick({"a", "a", "A", "b", ";"});
+                lines += line;
+            }
+            const QString text = lines.join(QLatin1Char('\n'));
+            dlg->mFindField->setText(pick(finds));
+            dlg->mReplaceField->setText(pick(replacements));
+            dlg->mIgnoreCase->setChecked(random.bounded(2));
+            dlg->mWrapAround->setChecked(random.bounded(2));
+            const int column = random.bounded(4);
+            dlg->mColumnarGroup->setChecked(column > 0);
+            dlg->mStartCol->setValue(qMax(1, column));
+            // A cursor, any selection, or now and then a match selected.
+            const int line = random.bounded(int(lines.size()));
+            int from = random.bounded(int(lines.at(line).size()) + 1);
+            int to = random.bounded(2) ? from : random.bounded(from, int(lines.at(line).size()) + 1);
+            const int match = lines.at(line).indexOf(dlg->mFindField->text());
+            if (match >= 0 && random.bounded(3) == 0) {
+                from = match;
+                to = match + dlg->mFindField->text().size();
+            }
+            const QString start = QStringLiteral("%1:%2-%1:%3").arg(line).arg(from).arg(to);
+            const QString what =
+                QStringLiteral("round %1: \"%2\", find \"%3\", replace \"%4\", column %5, "
+                               "wrap %6, ignore case %7, from %8")
+                    .arg(QString::number(round), text, dlg->mFindField->text(), dlg->mReplaceField->text(),
+                         QString::number(column), QString::number(dlg->mWrapAround->isChecked()),
+                         QString::number(dlg->mIgnoreCase->isChecked()), start);
+
+            mTokens->setText(text);
+            setPlace(mTokens, start);
+            scriptedPrompts().clear();
+            replaceStepByStep(dlg, mTokens);
+            const QString steps = mTokens->text();
+            const QString stepsPlace = outcome(QString());
+            const bool stepsChanged = d->isUndoAvailable();
+
+            mTokens->setText(text);
+            setPlace(mTokens, start);
+            scriptedPrompts().clear();
+            dlg->replaceAll();
+            QVERIFY2(mTokens->text() == steps, qPrintable(what));
+            QVERIFY2(outcome(QString()) == stepsPlace, qPrintable(what));
+            QVERIFY2(mTokens->textWin()->mTextArea->updatesEnabled(), qPrintable(what));
+            QVERIFY2(d->isUndoAvailable() == stepsChanged, qPrintable(what));
+            mTokens->textWin()->undo();
+            QVERIFY2(mTokens->text() == text, qPrintable(what));
+            QVERIFY2(!d->isUndoAvailable(), qPrintable(what));
+        }
+    }
+
+    void replaceAllInALongLine_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("start");  // the cursor's column
+        QTest::newRow("from the start") << false << 0;
+        QTest::newRow("from the start, wrapping") << true << 0;
+        QTest::newRow("from the middle") << false << 50000;
+        QTest::newRow("from the middle, wrapping") << true << 50000;
+    }
+    void replaceAllInALongLine()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(int, start);
+        // One token line of 100 000 characters holding 3 846 matches.
+        QString text = QStringLiteral("(");
+        while (text.size() < 100000)
+            text += QLatin1Char('a' + (text.size() - 1) % 26);
+        FindDlg* dlg = openFind(text);
+        dlg->mColumnarGroup->setChecked(false);
+        dlg->mWrapAround->setChecked(wrap);
+        dlg->mFindField->setText(QStringLiteral("q"));
+        dlg->mReplaceField->setText(QStringLiteral("QQ"));
+        setPlace(mTokens, QStringLiteral("0:%1").arg(start));
+
+        dlg->replaceAll();
+        const QString before = text.left(start);
+        const QString after = text.mid(start);
+        QString result = QString(after).replace(QLatin1Char('q'), QLatin1String("QQ"));
+        if (wrap)
+            result.prepend(QString(before).replace(QLatin1Char('q'), QLatin1String("QQ")));
+        else
+            result.prepend(before);
+        QCOMPARE(mTokens->text(), result);
+        // The last replacement made: the last match before the start once the
+        // search has wrapped, else the last one of the line; it has moved by
+        // one for each replacement before it.
+        const int lastMatch = wrap && start > 0 ? before.lastIndexOf(QLatin1Char('q'))
+                                                : text.lastIndexOf(QLatin1Char('q'));
+        const int firstReplaced = wrap ? 0 : start;
+        const int last = lastMatch + text.mid(firstReplaced, lastMatch - firstReplaced).count(QLatin1Char('q'));
+        QCOMPARE(placeOf(mTokens), QStringLiteral("0:%1-0:%2").arg(last).arg(last + 2));
+        QCOMPARE(scriptedPrompts().beeps, 0);
         mTokens->textWin()->undo();
         QCOMPARE(mTokens->text(), text);
         QVERIFY(!mTokens->textWin()->mTextArea->document()->isUndoAvailable());

@@ -115,7 +115,7 @@ void PMApp::openDocument(const QString& path)
     OpenRequestHold opening;
     const DocKind kind = documentKindForFile(path);
     // Opening replaces documents that a running engine command may be reading.
-    if (kind != none && !refuseWhileBusy() && documentFileIsReadable(path)) {
+    if (kind != none && !refuseWhileBusy() && !refuseNonDocumentFile(path)) {
         qCDebug(lcOpens, "opening %s", qUtf8Printable(QFileInfo(path).absoluteFilePath()));
         if (!gDoc[kind] || closeDocument(kind)) {
             if (VelkDoc* doc = loadDocument(path, kind)) {

@@ -141,13 +141,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");  // %1: the path
-        const QString notRegular = QStringLiteral(
-            "Could not open \"%1\": it is not a regular file but a folder, a device, a pipe or a socket.");
-        QTest::newRow("folder") << "folder.cnd" << notRegular;
-        QTest::newRow("pipe") << "pipe.cnd" << notRegular;
-        QTest::newRow("link to /dev/zero") << "zero.cnd" << notRegular;
+        QTest::newRow("folder") << "folder.cnd" << "Could not open \"%1\": it is not a regular file but a folder.";
+        QTest::newRow("pipe") << "pipe.cnd" << "Could not open \"%1\": it is not a regular file but a pipe.";
+        QTest::newRow("link to /dev/zero")
+            << "zero.cnd" << "Could not open \"%1\": it is not a regular file but a device.";
         QTest::newRow("too large")
-            << "huge.cnd" << "Could not open \"%1\": at 513 MB it is larger than a document can be (512 MB).";
+            << "huge.cnd" << "Could not open \"%1\": at 513 MiB it is larger than a document can be (512 MiB).";
     }
 
     void notAFileIsRefusedBeforeClosing()

@@ -18,8 +18,10 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +62,24 @@ bool statNoFollow(const QString& path, struct stat* info)
     return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), info) == 0;
 }
 
+// The socket address of a path; false when the path does not fit.
+bool socketAddress(const QString& path, sockaddr_un* address)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (bytes.isEmpty() || bytes.size() >= qsizetype(sizeof(address->sun_path)))
+        return false;
+    std::memcpy(address->sun_path, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+bool fitsSocketAddress(const QString& path)
+{
+    sockaddr_un address;
+    return socketAddress(path, &address);
+}
+
 // The display the program shows its windows on: a program on another
 // display (another X server, a remote session) is out of the user's sight.
 QString displayName()
@@ -86,13 +106,12 @@ QString socketName()
     return name.replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
-void sayNoPrivateFolder(const QString& folder)
+// Says on standard error why this program neither hands files over nor takes them.
+void sayNoHandOver(const QString& path, const char* problem)
 {
-    std::fprintf(stderr,
-                 "%s: %s is not a folder of this user that only this user can enter (or it is a "
-                 "link); files are not handed to a running program, and this one takes none.\n",
+    std::fprintf(stderr, "%s: %s %s; files are not handed to a running program, and this one takes none.\n",
                  qUtf8Printable(QCoreApplication::applicationName()),
-                 qUtf8Printable(QDir::toNativeSeparators(folder)));
+                 qUtf8Printable(QDir::toNativeSeparators(path)), problem);
 }
 
 // One starter's request, from its first byte to the end of its connection.
@@ -226,26 +245,32 @@ bool OpenRequestPlace::isUsable() const
 OpenRequestPlace openRequestPlace()
 {
     OpenRequestPlace place;
-    const QString given = qEnvironmentVariable("PELLAMOR_SERVER_NAME");
-    if (QDir::isAbsolutePath(given)) {
-        place.socketPath = given;
-        return place;
+    QString socketPath = qEnvironmentVariable("PELLAMOR_SERVER_NAME");
+    if (!QDir::isAbsolutePath(socketPath)) {
+        // A relative runtime folder is no runtime folder (the base-directory
+        // rule): it would name another folder in every working folder.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (QDir::isAbsolutePath(runtime) && isPrivateRuntimeFolder(runtime)) {
+            place.folder = runtime;
+            place.folderKind = OpenRequestPlace::RuntimeFolder;
+        } else {
+            place.folder = QDir::tempPath() + QStringLiteral("/pellamor-%1").arg(geteuid());
+            place.folderKind = OpenRequestPlace::OwnFolder;
+        }
+        socketPath = place.folder + QLatin1Char('/') + socketName();
     }
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateRuntimeFolder(runtime)) {
-        place.folder = runtime;
-        place.folderKind = OpenRequestPlace::RuntimeFolder;
-    } else {
-        place.folder = QDir::tempPath() + QStringLiteral("/pellamor-%1").arg(geteuid());
-        place.folderKind = OpenRequestPlace::OwnFolder;
-        // An existing folder is taken only as it passes the check below.
-        mkdir(QFile::encodeName(place.folder).constData(), 0700);
-    }
-    if (!place.isUsable()) {
-        sayNoPrivateFolder(place.folder);
+    if (!fitsSocketAddress(socketPath)) {
+        sayNoHandOver(socketPath, "is too long for a socket address");
         return OpenRequestPlace();
     }
-    place.socketPath = place.folder + QLatin1Char('/') + socketName();
+    // An existing folder is taken only as it passes the check below.
+    if (place.folderKind == OpenRequestPlace::OwnFolder)
+        mkdir(QFile::encodeName(place.folder).constData(), 0700);
+    place.socketPath = socketPath;
+    if (!place.isUsable()) {
+        sayNoHandOver(place.folder, "is not a folder of this user that only this user can enter (or it is a link)");
+        return OpenRequestPlace();
+    }
     return place;
 }
 

@@ -52,7 +52,8 @@ struct OpenRequestPlace
 {
     enum FolderKind { ChosenPath, RuntimeFolder, OwnFolder };
 
-    // Empty when no private folder could be had.
+    // Empty when no private folder could be had, or when the path would not
+    // fit a socket address.
     QString socketPath;
     // The folder checked again before each use; empty for a chosen path.
     QString folder;
@@ -65,10 +66,11 @@ struct OpenRequestPlace
 
 // The place: PELLAMOR_SERVER_NAME when it is a full path (tests choose their
 // own); otherwise that name, or one made of the application's name and the
-// display, inside the user's runtime folder (XDG_RUNTIME_DIR) when that is a
-// folder of the user's that nobody else can enter, or else inside a folder
-// of our own with mode 0700 under the temporary folder. When that folder is
-// not private, the place is empty and standard error says why.
+// display, inside the user's runtime folder (XDG_RUNTIME_DIR, an absolute
+// path) when that is a folder of the user's that nobody else can enter, or
+// else inside a folder of our own with mode 0700 under the temporary folder.
+// When that folder is not private, or the path is too long for a socket
+// address, the place is empty and standard error says why.
 OpenRequestPlace openRequestPlace();
 
 // A folder of the user's, not a link, that nobody else may enter.

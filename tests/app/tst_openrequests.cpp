@@ -431,7 +431,7 @@ private slots:
 
     void placeIsPrivate_data()
     {
-        QTest::addColumn<QString>("runtime");    // "private", "open", "link" or "" (not set)
+        QTest::addColumn<QString>("runtime");    // "private", "open", "link", "relative" or "" (not set)
         QTest::addColumn<QString>("ownFolder");  // before the start: "", "private", "open", "link", "other user's"
         QTest::addColumn<QString>("name");       // PELLAMOR_SERVER_NAME
         QTest::addColumn<QString>("expected");   // "runtime/...", "own/...", "as given" or "" (no place)
@@ -440,6 +440,7 @@ private slots:
         QTest::newRow("runtime folder, name given") << "private" << "" << "mine" << "runtime/mine";
         QTest::newRow("runtime folder others may enter") << "open" << "" << "" << "own/pellamor";
         QTest::newRow("runtime folder is a link") << "link" << "" << "" << "own/pellamor";
+        QTest::newRow("runtime folder given relative") << "relative" << "" << "" << "own/pellamor";
         QTest::newRow("no runtime folder") << "" << "" << "" << "own/pellamor";
         QTest::newRow("own folder made earlier") << "" << "private" << "" << "own/pellamor";
         QTest::newRow("own folder open to others") << "" << "open" << "" << "";
@@ -472,7 +473,8 @@ private slots:
             }
             return folder;
         };
-        const QString runtimeFolder = makeFolder(QStringLiteral("run"), runtime);
+        const bool relative = runtime == QLatin1String("relative");
+        const QString runtimeFolder = makeFolder(QStringLiteral("run"), relative ? QStringLiteral("private") : runtime);
         QVERIFY(QDir(base.path()).mkdir(QStringLiteral("tmp")));
         const QString own = base.filePath(QStringLiteral("tmp/pellamor-%1").arg(geteuid()));
         makeFolder(QStringLiteral("tmp/pellamor-%1").arg(geteuid()), ownFolder);
@@ -480,15 +482,22 @@ private slots:
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         const QByteArray oldTemp = qgetenv("TMPDIR");
         const QByteArray oldName = qgetenv("PELLAMOR_SERVER_NAME");
+        const QString oldWorkingFolder = QDir::currentPath();
         const auto restore = qScopeGuard([&] {
             qputenv("XDG_RUNTIME_DIR", oldRuntime);
             qputenv("TMPDIR", oldTemp);
             qputenv("PELLAMOR_SERVER_NAME", oldName);
+            QDir::setCurrent(oldWorkingFolder);
         });
-        if (runtime.isEmpty())
+        if (runtime.isEmpty()) {
             qunsetenv("XDG_RUNTIME_DIR");
-        else
+        } else if (relative) {
+            // A private folder, but named relative to the working folder.
+            QVERIFY(QDir::setCurrent(base.path()));
+            qputenv("XDG_RUNTIME_DIR", "run");
+        } else {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+        }
         qputenv("TMPDIR", QFile::encodeName(base.filePath(QStringLiteral("tmp"))));
         qputenv("PELLAMOR_SERVER_NAME", QFile::encodeName(name));
 
@@ -552,6 +561,48 @@ private slots:
         QCOMPARE(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
         program.kill();
         program.waitForFinished(5000);
+    }
+
+    // A socket address holds a path of 107 bytes at most. A start that
+    // cannot listen says so, neither locks nor listens, and a later start
+    // with a file opens it at once instead of waiting for a hand-over.
+    void socketPathTooLongMeansNoPlace()
+    {
+        const QString temp = path(QStringLiteral("long-") + QString(90, QLatin1Char('t')));
+        QVERIFY(QDir().mkpath(temp));
+        const QString first = writeConditions(QStringLiteral("first-long.cnd"));
+        const QString second = writeConditions(QStringLiteral("second-long.cnd"));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pellamor.open.debug=true"));
+        QProcess running;
+        QProcess later;
+        const auto stop = qScopeGuard([&] {
+            for (QProcess* p : {&running, &later}) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        });
+        QByteArray errors;
+        const auto saidBy = [&errors](QProcess* program, const QString& text) {
+            errors += program->readAllStandardError();
+            return errors.contains(text.toUtf8());
+        };
+
+        QVERIFY2(startProgram(&running, QString(), {QFileInfo(first).fileName()}, env, QProcess::SeparateChannels),
+                 "PELLAMOR_PROGRAM names no program");
+        QTRY_VERIFY_WITH_TIMEOUT(saidBy(&running, QStringLiteral("opening ") + first), kProgramStartMs);
+        QCOMPARE(errors.count("too long for a socket address"), 1);
+        QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/pellamor-%1").arg(geteuid())));
+
+        errors.clear();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(startProgram(&later, QString(), {QFileInfo(second).fileName()}, env, QProcess::SeparateChannels));
+        QTRY_VERIFY_WITH_TIMEOUT(saidBy(&later, QStringLiteral("opening ") + second), kProgramStartMs);
+        QVERIFY2(clock.elapsed() < OpenRequest::kStartWaitMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(running.state(), QProcess::Running);
     }
 
     // ---- Other users ----

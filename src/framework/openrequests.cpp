@@ -8,28 +8,35 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+Q_LOGGING_CATEGORY(lcOpens, "pellamor.open", QtInfoMsg)
+
 namespace {
 
-// How often a program that holds the place looks whether it still listens.
+// How often a program looks whether it still serves its place, or whether
+// it may take the place over from a program that has ended.
 const int kWatchMs = 1000;
 // Pause between two tries of a start that waits for another program.
 const int kRetryMs = 50;
+// Connections waiting to be accepted.
+const int kBacklog = 50;
 
 int remainingMs(const QDeadlineTimer& deadline)
 {
@@ -49,11 +56,11 @@ bool writeAll(QLocalSocket* socket, const QByteArray& bytes, const QDeadlineTime
 }
 
 // The other end of a connected local socket runs as this program's user.
-bool peerIsSameUser(const QLocalSocket* socket)
+bool peerIsSameUser(qintptr socketDescriptor)
 {
     ucred credentials{};
     socklen_t size = sizeof(credentials);
-    return getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
+    return getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
            && size == sizeof(credentials) && credentials.uid == geteuid();
 }
 
@@ -285,7 +292,7 @@ bool handOverOpenRequest(const QString& socketPath, const QString& absolutePath,
     if (!socket.waitForConnected(remainingMs(deadline)))
         return false;
     // Whoever listens there gets the path only when it is the user's own program.
-    if (!peerIsSameUser(&socket)) {
+    if (!peerIsSameUser(socket.socketDescriptor())) {
         socket.abort();
         return false;
     }
@@ -310,21 +317,30 @@ bool handOverOpenRequest(const QString& socketPath, const QString& absolutePath,
     return true;
 }
 
-OpenRequestServer::OpenRequestServer(OpenFile openFile, QObject* parent)
-    : QObject(parent), mServer(new QLocalServer(this)), mOpenFile(std::move(openFile)),
-      mWatch(new QTimer(this))
+OpenRequestServer::FileId OpenRequestServer::fileId(const struct stat& info)
 {
-    connect(mServer, &QLocalServer::newConnection, this, &OpenRequestServer::acceptConnections);
+    return FileId{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+bool OpenRequestServer::pathNames(const QString& path, const FileId& id)
+{
+    struct stat info;
+    return statNoFollow(path, &info) && fileId(info) == id;
+}
+
+OpenRequestServer::OpenRequestServer(OpenFile openFile, QObject* parent)
+    : QObject(parent), mOpenFile(std::move(openFile)), mWatch(new QTimer(this))
+{
     mWatch->setInterval(kWatchMs);
-    connect(mWatch, &QTimer::timeout, this, &OpenRequestServer::keepListening);
+    connect(mWatch, &QTimer::timeout, this, &OpenRequestServer::keepServing);
 }
 
 OpenRequestServer::~OpenRequestServer()
 {
     // The socket goes before the lock: a start that takes the lock next
     // finds no socket of ours in its place.
-    mServer->close();
-    delete mLock;
+    stopListening();
+    releaseLock();
 }
 
 bool OpenRequestServer::listen(const QString& socketPath)
@@ -336,69 +352,167 @@ bool OpenRequestServer::listen(const QString& socketPath)
 
 bool OpenRequestServer::listen(const OpenRequestPlace& place)
 {
-    if (mLock)
+    if (ownsPlace())
         return isListening();
     mLockFailed = false;
     if (!place.isUsable())
         return false;
-    auto* lock = new QLockFile(place.lockPath());
-    // Only a lock whose program has ended is stale, however old it is.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        mLockFailed = lock->error() != QLockFile::LockFailedError;
-        delete lock;
-        return false;
-    }
-    mLock = lock;
     mPlace = place;
+    const LockResult lock = takeLock();
+    mLockFailed = lock == CannotLock;
+    if (mLockFailed)
+        return false;
+    // Also while another program holds the lock: this one takes over once
+    // that one has ended.
     mWatch->start();
-    return listenInPlace();
+    return lock == Taken && listenInPlace();
+}
+
+OpenRequestServer::LockResult OpenRequestServer::takeLock()
+{
+    // The system lock goes with the program, however it ends: a lock whose
+    // program has ended is free again without anybody removing the file.
+    const QByteArray path = QFile::encodeName(mPlace.lockPath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return CannotLock;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const LockResult result = errno == EWOULDBLOCK ? HeldByOther : CannotLock;
+        ::close(fd);
+        return result;
+    }
+    struct stat info;
+    fstat(fd, &info);
+    mLockFd = fd;
+    mLockFile = fileId(info);
+    // The program that held it may have removed the file between the open
+    // and the lock; a file under that name now is somebody else's.
+    if (!holdsLock()) {
+        ::close(mLockFd);
+        mLockFd = -1;
+        return HeldByOther;
+    }
+    return Taken;
+}
+
+bool OpenRequestServer::holdsLock() const
+{
+    return mLockFd >= 0 && pathNames(mPlace.lockPath(), mLockFile);
+}
+
+void OpenRequestServer::releaseLock()
+{
+    if (mLockFd < 0)
+        return;
+    // Only our own file goes. A start that opened it just before finds, once
+    // it has the lock, that the name no longer holds it, and tries again.
+    if (holdsLock())
+        unlink(QFile::encodeName(mPlace.lockPath()).constData());
+    ::close(mLockFd);
+    mLockFd = -1;
 }
 
 bool OpenRequestServer::listenInPlace()
 {
-    if (!mPlace.isUsable())
+    sockaddr_un address;
+    if (!mPlace.isUsable() || !holdsLock() || !socketAddress(mPlace.socketPath, &address))
         return false;
     // Under the lock nobody else of the user's serves here: whatever is in
     // the place was left by a program that ended.
-    const QByteArray path = QFile::encodeName(mPlace.socketPath);
     struct stat info;
-    if (lstat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
-        unlink(path.constData());
-    if (!mServer->listen(mPlace.socketPath))
+    if (lstat(address.sun_path, &info) == 0 && !S_ISDIR(info.st_mode))
+        unlink(address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (lstat(address.sun_path, &info) != 0 || ::listen(fd, kBacklog) != 0) {
+        unlink(address.sun_path);
+        ::close(fd);
+        return false;
+    }
     // The folder keeps others out; a chosen path may lie in a shared one.
-    chmod(path.constData(), 0600);
+    chmod(address.sun_path, 0600);
+    mListenFd = fd;
+    mSocketFile = fileId(info);
+    mNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(mNotifier, &QSocketNotifier::activated, this, &OpenRequestServer::acceptConnections);
+    qCDebug(lcOpens, "listening at %s", address.sun_path);
     return true;
+}
+
+void OpenRequestServer::stopListening()
+{
+    delete mNotifier;
+    mNotifier = nullptr;
+    if (mListenFd < 0)
+        return;
+    if (holdsLock() && pathNames(mPlace.socketPath, mSocketFile))
+        unlink(QFile::encodeName(mPlace.socketPath).constData());
+    ::close(mListenFd);
+    mListenFd = -1;
 }
 
 bool OpenRequestServer::isListening() const
 {
-    return mServer->isListening();
+    return mListenFd >= 0;
 }
 
 bool OpenRequestServer::ownsPlace() const
 {
-    return mLock != nullptr;
+    return mLockFd >= 0;
 }
 
-void OpenRequestServer::keepListening()
+void OpenRequestServer::keepServing()
 {
-    // The toolkit closes the server, and removes its socket, when accepting
-    // fails (out of file descriptors, say).
-    if (!mServer->isListening())
+    if (ownsPlace() && !holdsLock()) {
+        // The folder was removed (a clean-up of the temporary folder, say)
+        // and may have been made anew by another program: the names are no
+        // longer ours, and nobody reaches this program under them.
+        qCDebug(lcOpens, "lost the place %s", qUtf8Printable(mPlace.socketPath));
+        stopListening();
+        releaseLock();
+    }
+    if (!ownsPlace()) {
+        // Another program serves, or did: this one serves once it has ended.
+        if (!mPlace.isUsable() || takeLock() != Taken)
+            return;
+    }
+    if (!isListening() || !pathNames(mPlace.socketPath, mSocketFile)) {
+        stopListening();
         listenInPlace();
+    } else if (!mNotifier->isEnabled()) {
+        mNotifier->setEnabled(true);
+    }
 }
 
 void OpenRequestServer::acceptConnections()
 {
-    while (QLocalSocket* socket = mServer->nextPendingConnection()) {
+    for (;;) {
+        const int fd = accept4(mListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Out of descriptors, say: the waiting connection would wake the
+            // notifier again at once. The watchdog turns it on again.
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                mNotifier->setEnabled(false);
+            return;
+        }
         // Another user's program gets no answer at all; a flood of
         // connections is closed beyond a few, so that the server never runs
         // out of descriptors and later starts still get through.
-        if (mConnections >= OpenRequest::kMaxConnections || !peerIsSameUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
+        if (mConnections >= OpenRequest::kMaxConnections || !peerIsSameUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        auto* socket = new QLocalSocket;
+        if (!socket->setSocketDescriptor(fd)) {
+            delete socket;
+            ::close(fd);
             continue;
         }
         ++mConnections;
@@ -417,14 +531,18 @@ StartRole startOrHandOver(OpenRequestServer* server, const OpenRequestPlace& pla
         if (server->listen(place))
             return StartRole::Serving;
         // A lock of ours that could not listen yet still serves the place later.
-        if (server->ownsPlace() || server->lockFailed() || fileToOpen.isEmpty())
+        if (server->ownsPlace() || server->lockFailed())
             return StartRole::Alone;
         // Another program holds the place: it listens, or is about to.
-        const int answerMs = qMin(remainingMs(deadline), OpenRequest::kAnswerWaitMs);
-        if (handOverOpenRequest(place.socketPath, fileToOpen, answerMs))
-            return StartRole::HandedOver;
-        if (deadline.hasExpired())
+        if (!fileToOpen.isEmpty()) {
+            const int answerMs = qMin(remainingMs(deadline), OpenRequest::kAnswerWaitMs);
+            if (handOverOpenRequest(place.socketPath, fileToOpen, answerMs))
+                return StartRole::HandedOver;
+        }
+        if (fileToOpen.isEmpty() || deadline.hasExpired()) {
+            qCDebug(lcOpens, "another program serves %s", qUtf8Printable(place.socketPath));
             return StartRole::Alone;
+        }
         QThread::msleep(kRetryMs);
     }
 }

@@ -134,7 +134,9 @@ int startAndRecord(const char* path, const char* file)
         return 0;
     }
     const QByteArray request = frame("/etc/passwd.cnd") + OpenRequest::kStarterEnds;
-    (void)!write(fd, request.constData(), size_t(request.size()));
+    // A program that drops the connection at once must not end this one
+    // with SIGPIPE before it has written down what it got.
+    (void)!send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
     pollfd wait{fd, POLLIN, 0};
     char answer = 0;
     if (poll(&wait, 1, 3000) > 0 && read(fd, &answer, 1) == 1)
@@ -200,6 +202,22 @@ QString noOtherUser()
         || !getgrnam("nogroup"))
         return QStringLiteral("no setpriv or user nobody to act as another user");
     return QString();
+}
+
+// A place in a folder of our own inside base, as the program makes it; the
+// folder is not made yet.
+OpenRequestPlace ownPlaceIn(const QTemporaryDir& base)
+{
+    OpenRequestPlace place;
+    place.folder = base.filePath(QStringLiteral("own"));
+    place.folderKind = OpenRequestPlace::OwnFolder;
+    place.socketPath = place.folder + QStringLiteral("/pellamor");
+    return place;
+}
+
+bool makePrivateFolder(const QString& folder)
+{
+    return QDir().mkdir(folder) && chmod(QFile::encodeName(folder).constData(), 0700) == 0;
 }
 
 QString docFile(DocKind kind)
@@ -522,12 +540,8 @@ private slots:
     void placeIsCheckedBeforeEachUse()
     {
         QTemporaryDir base;
-        OpenRequestPlace place;
-        place.folder = base.filePath(QStringLiteral("own"));
-        place.folderKind = OpenRequestPlace::OwnFolder;
-        place.socketPath = place.folder + QStringLiteral("/pellamor");
-        QVERIFY(QDir(base.path()).mkdir(QStringLiteral("own")));
-        QVERIFY(chmod(QFile::encodeName(place.folder).constData(), 0700) == 0);
+        const OpenRequestPlace place = ownPlaceIn(base);
+        QVERIFY(makePrivateFolder(place.folder));
         QVERIFY(place.isUsable());
 
         QVERIFY(chmod(QFile::encodeName(place.folder).constData(), 0755) == 0);
@@ -710,6 +724,69 @@ private slots:
         };
         files.sort();
         QTRY_COMPARE_WITH_TIMEOUT(opened(), files, kProgramStartMs);
+    }
+
+    // The place's folder removed while a program serves (a clean-up of the
+    // temporary folder): the next program makes it anew and serves there.
+    // The first one's end leaves that program's socket and lock alone.
+    void successorKeepsPlaceWhenFirstProgramEnds()
+    {
+        QTemporaryDir base;
+        const OpenRequestPlace place = ownPlaceIn(base);
+        const auto fileId = [](const QString& file) {
+            struct stat info{};
+            if (lstat(QFile::encodeName(file).constData(), &info) != 0)
+                return qMakePair(quint64(0), quint64(0));
+            return qMakePair(quint64(info.st_dev), quint64(info.st_ino));
+        };
+        QVERIFY(makePrivateFolder(place.folder));
+        auto first = std::make_unique<OpenRequestServer>([](const QString&) {});
+        QVERIFY(first->listen(place));
+
+        QVERIFY(QDir(place.folder).removeRecursively());
+        QVERIFY(makePrivateFolder(place.folder));
+        OpenRequestServer second([](const QString&) {});
+        QVERIFY(second.listen(place));
+        const auto socketId = fileId(place.socketPath);
+        const auto lockId = fileId(place.lockPath());
+        QVERIFY(socketId.second && lockId.second);
+
+        // The first program's watchdog looks at its place meanwhile.
+        QTest::qWait(1500);
+        first.reset();
+        QCOMPARE(fileId(place.socketPath), socketId);
+        QCOMPARE(fileId(place.lockPath()), lockId);
+        QVERIFY(second.isListening());
+        OpenRequestServer third([](const QString&) {});
+        QVERIFY(!third.listen(place));
+    }
+
+    // A program started while another served runs on its own; when that one
+    // ends, it serves the later starts itself.
+    void programRunningAloneTakesOverServing()
+    {
+        const QString file = writeConditions(QStringLiteral("taken-over.cnd"));
+        const QString name = newServerName();
+        auto serving = std::make_unique<OpenRequestServer>([](const QString&) {});
+        QVERIFY(serving->listen(name));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pellamor.open.debug=true"));
+        QProcess alone;
+        QVERIFY2(startProgram(&alone, name, {}, env, QProcess::SeparateChannels), "PELLAMOR_PROGRAM names no program");
+        const auto stop = qScopeGuard([&alone] {
+            alone.kill();
+            alone.waitForFinished(5000);
+        });
+        QByteArray errors;
+        const auto said = [&](const QString& text) {
+            errors += alone.readAllStandardError();
+            return errors.contains(text.toUtf8());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(said(QStringLiteral("another program serves")), kProgramStartMs);
+
+        serving.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(handOverOpenRequest(name, file, 1000), kProgramStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(said(QStringLiteral("opening ") + file), kProgramStartMs);
     }
 
     // ---- Floods ----

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -37,6 +38,36 @@ const int kWatchMs = 1000;
 const int kRetryMs = 50;
 // Connections waiting to be accepted.
 const int kBacklog = 50;
+
+// Files handed over that have not been opened yet.
+int gWaitingRequests = 0;
+
+// One file handed over, counted from the moment the program takes it until
+// it has been opened or dropped: the program does not end in between.
+class WaitingRequest
+{
+public:
+    WaitingRequest() { ++gWaitingRequests; }
+    ~WaitingRequest()
+    {
+        // Looked at from the event loop, once the open that ends here is over.
+        if (--gWaitingRequests == 0 && QCoreApplication::instance()) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                if (VelkApp* app = VelkApp::instance(); app && gWaitingRequests == 0)
+                    app->openRequestsSettled();
+            });
+        }
+    }
+    WaitingRequest(const WaitingRequest&) = delete;
+    WaitingRequest& operator=(const WaitingRequest&) = delete;
+};
+
+// A program that is quitting or ending takes no more files.
+bool programTakesRequests()
+{
+    VelkApp* app = VelkApp::instance();
+    return !app || app->takesOpenRequests();
+}
 
 int remainingMs(const QDeadlineTimer& deadline)
 {
@@ -167,6 +198,13 @@ private:
             refuse();
             return;
         }
+        // Accepted means opened here: a program that is ending would drop it.
+        if (!programTakesRequests()) {
+            qCDebug(lcOpens, "refused %s: the program is ending", qUtf8Printable(mPath));
+            refuse();
+            return;
+        }
+        mWaiting = std::make_shared<WaitingRequest>();
         mSocket->putChar(OpenRequest::kAccepted);
         mSocket->flush();
         mState = WaitingForStarterEnd;
@@ -180,8 +218,9 @@ private:
         if (starterEnds) {
             // Opening may show a message box and its event loop: run it from
             // the main loop, not from inside this socket's signal.
-            QTimer::singleShot(0, parent(), [open = mOpenFile, path = mPath] { open(path); });
+            QTimer::singleShot(0, parent(), [open = mOpenFile, path = mPath, waiting = mWaiting] { open(path); });
         }
+        mWaiting.reset();
         deleteLater();
     }
 
@@ -201,6 +240,7 @@ private:
             readAvailable();
         if (mState != Done) {
             mState = Done;
+            mWaiting.reset();
             mSocket->abort();
             deleteLater();
         }
@@ -211,18 +251,25 @@ private:
     QByteArray mBuffer;
     QString mPath;
     State mState = WaitingForPath;
+    // From kAccepted until the starter ended (or gave up).
+    std::shared_ptr<WaitingRequest> mWaiting;
 };
 
 } // namespace
 
 void requestOpen(const QString& path)
 {
-    runWhenNotBusy([path] {
+    runWhenNotBusy([path, waiting = std::make_shared<WaitingRequest>()] {
         if (VelkApp* app = VelkApp::instance()) {
             QuitConnectionSuspender suspend;
             app->openDocument(path);
         }
     });
+}
+
+bool openRequestsWaiting()
+{
+    return gWaitingRequests > 0;
 }
 
 bool isPrivateRuntimeFolder(const QString& path)
@@ -533,7 +580,7 @@ StartRole startOrHandOver(OpenRequestServer* server, const OpenRequestPlace& pla
         // A lock of ours that could not listen yet still serves the place later.
         if (server->ownsPlace() || server->lockFailed())
             return StartRole::Alone;
-        // Another program holds the place: it listens, or is about to.
+        // Another program holds the place: it listens, is about to, or ends.
         if (!fileToOpen.isEmpty()) {
             const int answerMs = qMin(remainingMs(deadline), OpenRequest::kAnswerWaitMs);
             if (handOverOpenRequest(place.socketPath, fileToOpen, answerMs))

@@ -20,11 +20,17 @@ Q_DECLARE_LOGGING_CATEGORY(lcOpens)
 // command, a modal prompt or the opening of another document.
 void requestOpen(const QString& path);
 
+// A file that another program handed over has not been opened yet: the
+// program does not end before it has (VelkApp::openRequestsSettled tells
+// when the last one has).
+bool openRequestsWaiting();
+
 // ---- One running program per user ----
 //
 // The first program takes a lock beside its socket, listens there and keeps
 // both for its whole run; a later start with a file hands the file's
-// absolute path to it and ends. Both live in a folder only the user can
+// absolute path to it and ends. A program that is ending refuses, so that
+// the start keeps trying and opens the file itself once that one is gone. Both live in a folder only the user can
 // enter, and each end checks that the other runs as the same user. The
 // exchange on one connection:
 //   starter -> program: the path's UTF-8 byte count (4 bytes, big-endian),
@@ -161,7 +167,7 @@ enum class StartRole {
 
 // Hands fileToOpen (an absolute path; empty for a start without a file) to
 // the program that serves the place, or makes this program serve it. A start
-// that finds another program starting or running tries for waitMs
+// that finds another program starting, running or ending tries for waitMs
 // before it gives up and runs alone; without a file it runs alone at once.
 // A start that runs alone because another program serves takes the place
 // over (through server) once that program has ended.

@@ -6,6 +6,7 @@
 #include "documents/textdoc.h"
 #include "windows/textwin.h"
 #include "framework/openrequests.h"
+#include "framework/velkapp.h"
 #include "framework/velkdoc.h"
 #include "framework/velkwin.h"
 
@@ -16,6 +17,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <QMessageBox>
@@ -24,6 +26,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -787,6 +790,70 @@ private slots:
         serving.reset();
         QTRY_VERIFY_WITH_TIMEOUT(handOverOpenRequest(name, file, 1000), kProgramStartMs);
         QTRY_VERIFY_WITH_TIMEOUT(said(QStringLiteral("opening ") + file), kProgramStartMs);
+    }
+
+    // ---- The end of the program ----
+
+    // A start made while the quit's save prompt is up is refused and keeps
+    // trying: once the program has ended, it serves and opens its file
+    // itself; when the quit is cancelled, it hands the file over after all.
+    // A file taken before the quit began opens here, and the program goes on.
+    void startDuringQuitPrompt_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("takenBefore");
+        QTest::addColumn<bool>("programEnds");
+        QTest::newRow("Don't Save") << "Don't Save" << false << true;
+        QTest::newRow("Cancel Quit") << "Cancel Quit" << false << false;
+        QTest::newRow("Don't Save, a file taken before") << "Don't Save" << true << false;
+    }
+
+    void startDuringQuitPrompt()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, takenBefore);
+        QFETCH(bool, programEnds);
+        const QString before = path(QStringLiteral("taken-before.res"));
+        QVERIFY(writeBytes(before, "report"));
+        const QString during = writeConditions(QStringLiteral("during-quit.cnd"));
+        OpenRequestPlace place;
+        place.socketPath = newServerName();
+        auto server = std::make_unique<OpenRequestServer>();
+        QVERIFY(server->listen(place));
+        newDocumentWithText(sell, QStringLiteral("typed"));
+
+        // The start runs as the program's main does, in a thread of its own.
+        std::atomic<int> role{-1};
+        std::unique_ptr<QThread> start(QThread::create([&role, place, during] {
+            OpenRequestServer own([](const QString&) {});
+            role = int(startOrHandOver(&own, place, during));
+        }));
+        const auto join = qScopeGuard([&] {
+            server.reset();
+            start->wait();
+        });
+        bool endedDuringPrompt = true;
+        scriptedPrompts().answerButton(answer, [&] {
+            start->start();
+            // Its tries while the box is up.
+            QTest::qWait(500);
+            endedDuringPrompt = start->isFinished();
+        });
+        const int code = runInEventLoop([&] {
+            if (takenBefore) {
+                OpenRequestHold busy;
+                requestOpen(before);
+            }
+            VelkApp::instance()->queryQuit();
+        });
+        QVERIFY(!endedDuringPrompt);
+        QCOMPARE(code, programEnds ? 0 : kStillRunning);
+        if (programEnds)
+            server.reset();  // as the ended program's process goes
+        QTRY_VERIFY_WITH_TIMEOUT(start->isFinished(), kProgramStartMs);
+        QCOMPARE(role.load(), int(programEnds ? StartRole::Serving : StartRole::HandedOver));
+        QTRY_COMPARE(docFile(cond), programEnds ? QString() : during);
+        QCOMPARE(docFile(rslt), takenBefore ? before : QString());
     }
 
     // ---- Floods ----

@@ -24,8 +24,6 @@
 
 namespace {
 
-const int kStillRunning = 42;
-
 PMApp* app()
 {
     return PMApp::instance();
@@ -34,22 +32,6 @@ PMApp* app()
 QWidget* windowOf(DocKind kind)
 {
     return gDoc[kind] ? gDoc[kind]->window : nullptr;
-}
-
-// Runs the scenario inside the event loop with the end-of-program connection
-// made as at start-up. Returns 0 when the program ended, kStillRunning when
-// the loop had to be stopped from outside.
-int runInEventLoop(const std::function<void()>& scenario)
-{
-    app()->connectLastWindowClosed();
-    QTimer::singleShot(0, app(), scenario);
-    QTimer stop;
-    stop.setSingleShot(true);
-    QObject::connect(&stop, &QTimer::timeout, app(), [] { QCoreApplication::exit(kStillRunning); });
-    stop.start(300);
-    const int code = app()->exec();
-    app()->disconnectLastWindowClosed();
-    return code;
 }
 
 QString unsavedText(const QString& title, const QString& verb)

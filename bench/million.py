@@ -34,7 +34,7 @@ def build(build_dir):
 
 
 def run(command, cpu):
-    """Runs command on one core; returns its phase times and peak memory in MB."""
+    """Runs command on one core; returns its phase times and peak memory in MiB."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env,
                              preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
@@ -89,9 +89,9 @@ def main():
         check, create = phases.get("check tokens", missing), phases.get("create cells", missing)
         show("check + create", (check[0] + create[0], check[1] + create[1]))
         show("bare editor, open", bare_phases.get("bare editor", missing))
-        print("  %-28s %7.1f MB" % ("peak memory", peak))
-        print("  %-28s %7.1f MB" % ("bare editor, peak memory", bare_peak))
-        print("  %-28s %7.1f MB" % ("peak above the bare editor", peak - bare_peak))
+        print("  %-28s %7.1f MiB" % ("peak memory", peak))
+        print("  %-28s %7.1f MiB" % ("bare editor, peak memory", bare_peak))
+        print("  %-28s %7.1f MiB" % ("peak above the bare editor", peak - bare_peak))
 
         step_tokens = os.path.join(eight, "tokens.tkn")
         phases, _, err = run([runner, step_tokens, os.path.join(eight, "conditions.cnd"),

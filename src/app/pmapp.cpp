@@ -5,6 +5,7 @@
 #include "engine/cells.h"
 #include "engine/chisquare.h"
 #include "framework/busy.h"
+#include "framework/openrequests.h"
 #include "framework/prompts.h"
 #include "windows/textwin.h"
 
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QPixmap>
 #include <QPointer>
 #include <QPrinter>
@@ -20,9 +20,6 @@
 #include <QSplashScreen>
 
 QString gLastOpenDir;
-
-// Each document that a path opens: QT_LOGGING_RULES="pellamor.open.debug=true".
-Q_LOGGING_CATEGORY(lcOpens, "pellamor.open", QtInfoMsg)
 
 namespace {
 const char* const kHelpPageName = "pellamor-help.html";
@@ -115,7 +112,7 @@ void PMApp::openDocument(const QString& path)
     OpenRequestHold opening;
     const DocKind kind = documentKindForFile(path);
     // Opening replaces documents that a running engine command may be reading.
-    if (kind != none && !refuseWhileBusy() && documentFileIsReadable(path)) {
+    if (kind != none && !refuseWhileBusy() && !refuseNonDocumentFile(path)) {
         qCDebug(lcOpens, "opening %s", qUtf8Printable(QFileInfo(path).absoluteFilePath()));
         if (!gDoc[kind] || closeDocument(kind)) {
             if (VelkDoc* doc = loadDocument(path, kind)) {

@@ -82,19 +82,30 @@ void cannotRead(QWidget* parent, const QString& reason)
                            .arg(QCoreApplication::translate("QFile", reason.toUtf8().constData())));
 }
 
+// The refusal of something other than a regular file, naming what it is.
+const char* notRegularFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QT_TRANSLATE_NOOP("TextDoc", "Could not open \"%1\": it is not a regular file but a folder.");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QT_TRANSLATE_NOOP("TextDoc", "Could not open \"%1\": it is not a regular file but a device.");
+    if (S_ISFIFO(mode))
+        return QT_TRANSLATE_NOOP("TextDoc", "Could not open \"%1\": it is not a regular file but a pipe.");
+    if (S_ISSOCK(mode))
+        return QT_TRANSLATE_NOOP("TextDoc", "Could not open \"%1\": it is not a regular file but a socket.");
+    return QT_TRANSLATE_NOOP("TextDoc", "Could not open \"%1\": it is not a regular file.");
+}
+
 // Why what the path names cannot be a document; empty when it can.
 QString fileProblem(const QString& path, const struct stat& info)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    if (!S_ISREG(info.st_mode)) {
-        return trDoc("Could not open \"%1\": it is not a regular file but a folder, a device, a "
-                     "pipe or a socket.")
-            .arg(shown);
-    }
+    if (!S_ISREG(info.st_mode))
+        return trDoc(notRegularFile(info.st_mode)).arg(shown);
     if (info.st_size > kMaxDocumentBytes) {
-        const auto megabytes = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
-        return trDoc("Could not open \"%1\": at %2 MB it is larger than a document can be (%3 MB).")
-            .arg(shown, megabytes(info.st_size), megabytes(kMaxDocumentBytes));
+        const auto mebibytes = [](qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); };
+        return trDoc("Could not open \"%1\": at %2 MiB it is larger than a document can be (%3 MiB).")
+            .arg(shown, mebibytes(info.st_size), mebibytes(kMaxDocumentBytes));
     }
     return QString();
 }
@@ -106,7 +117,7 @@ bool readAtMost(QFile* in, qint64 limit, QByteArray* bytes)
     const qint64 kChunk = 1 << 20;
     QByteArray chunk(kChunk, Qt::Uninitialized);
     while (bytes->size() <= limit) {
-        const qint64 n = in->read(chunk.data(), kChunk);
+        const qint64 n = in->read(chunk.data(), qMin(kChunk, limit + 1 - bytes->size()));
         if (n < 0)
             return false;
         if (n == 0)
@@ -118,16 +129,16 @@ bool readAtMost(QFile* in, qint64 limit, QByteArray* bytes)
 
 } // namespace
 
-bool documentFileIsReadable(const QString& path)
+bool refuseNonDocumentFile(const QString& path)
 {
     struct stat info;
     if (stat(QFile::encodeName(path).constData(), &info) != 0)
-        return true;
+        return false;
     const QString problem = fileProblem(path, info);
     if (problem.isEmpty())
-        return true;
+        return false;
     openFailed(nullptr, problem);
-    return false;
+    return true;
 }
 
 bool TextDoc::readRawText(QString* text)

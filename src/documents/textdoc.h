@@ -80,10 +80,11 @@ private:
     bool mTextKnown = false;
 };
 
-// False, after an "Open failed" box naming it, when the path is not a
-// regular file (a folder, a device, a pipe) or is larger than a document can
-// be. A path that names nothing passes: opening it makes an empty document.
-bool documentFileIsReadable(const QString& path);
+// True, after an "Open failed" box that names the path and what is wrong,
+// when the path names something other than a regular file (a folder, a
+// device, a pipe, a socket) or a file larger than a document can be. A path
+// that names nothing passes: opening it makes an empty document.
+bool refuseNonDocumentFile(const QString& path);
 
 bool closeDocument(DocKind kind);
 bool newDocument(DocKind kind, const QString& caption);

@@ -1,8 +1,6 @@
 #ifndef DDESERVICE_H
 #define DDESERVICE_H
 
-#include "framework/openrequests.h"
-
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -83,9 +81,10 @@ class DdeService
 public:
     using OpenFile = std::function<void(const QString& fileName)>;
 
-    // Files open as those handed over by later starts do (requestOpen): never
-    // inside a command, a modal prompt or another document's opening.
-    explicit DdeService(DdePlatform* platform, OpenFile openFile = &requestOpen);
+    // The program passes requestOpen, so that files open as those handed
+    // over by later starts do: never inside a command, a modal prompt or
+    // another document's opening.
+    DdeService(DdePlatform* platform, OpenFile openFile);
     ~DdeService();
     DdeService(const DdeService&) = delete;
     DdeService& operator=(const DdeService&) = delete;

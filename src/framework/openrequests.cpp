@@ -8,26 +8,66 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcOpens, "pellamor.open", QtInfoMsg)
 
 namespace {
 
-// How often a program that holds the place looks whether it still listens.
+// How often a program looks whether it still serves its place, or whether
+// it may take the place over from a program that has ended.
 const int kWatchMs = 1000;
 // Pause between two tries of a start that waits for another program.
 const int kRetryMs = 50;
+// Connections waiting to be accepted.
+const int kBacklog = 50;
+
+// Files handed over that have not been opened yet.
+int gWaitingRequests = 0;
+
+// One file handed over, counted from the moment the program takes it until
+// it has been opened or dropped: the program does not end in between.
+class WaitingRequest
+{
+public:
+    WaitingRequest() { ++gWaitingRequests; }
+    ~WaitingRequest()
+    {
+        // Looked at from the event loop, once the open that ends here is over.
+        if (--gWaitingRequests == 0 && QCoreApplication::instance()) {
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                if (VelkApp* app = VelkApp::instance(); app && gWaitingRequests == 0)
+                    app->openRequestsSettled();
+            });
+        }
+    }
+    WaitingRequest(const WaitingRequest&) = delete;
+    WaitingRequest& operator=(const WaitingRequest&) = delete;
+};
+
+// A program that is quitting or ending takes no more files.
+bool programTakesRequests()
+{
+    VelkApp* app = VelkApp::instance();
+    return !app || app->takesOpenRequests();
+}
 
 int remainingMs(const QDeadlineTimer& deadline)
 {
@@ -47,17 +87,35 @@ bool writeAll(QLocalSocket* socket, const QByteArray& bytes, const QDeadlineTime
 }
 
 // The other end of a connected local socket runs as this program's user.
-bool peerIsSameUser(const QLocalSocket* socket)
+bool peerIsSameUser(qintptr socketDescriptor)
 {
     ucred credentials{};
     socklen_t size = sizeof(credentials);
-    return getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
+    return getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
            && size == sizeof(credentials) && credentials.uid == geteuid();
 }
 
 bool statNoFollow(const QString& path, struct stat* info)
 {
     return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+// The socket address of a path; false when the path does not fit.
+bool socketAddress(const QString& path, sockaddr_un* address)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (bytes.isEmpty() || bytes.size() >= qsizetype(sizeof(address->sun_path)))
+        return false;
+    std::memcpy(address->sun_path, bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+bool fitsSocketAddress(const QString& path)
+{
+    sockaddr_un address;
+    return socketAddress(path, &address);
 }
 
 // The display the program shows its windows on: a program on another
@@ -86,13 +144,12 @@ QString socketName()
     return name.replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
-void sayNoPrivateFolder(const QString& folder)
+// Says on standard error why this program neither hands files over nor takes them.
+void sayNoHandOver(const QString& path, const char* problem)
 {
-    std::fprintf(stderr,
-                 "%s: %s is not a folder of this user that only this user can enter (or it is a "
-                 "link); files are not handed to a running program, and this one takes none.\n",
+    std::fprintf(stderr, "%s: %s %s; files are not handed to a running program, and this one takes none.\n",
                  qUtf8Printable(QCoreApplication::applicationName()),
-                 qUtf8Printable(QDir::toNativeSeparators(folder)));
+                 qUtf8Printable(QDir::toNativeSeparators(path)), problem);
 }
 
 // One starter's request, from its first byte to the end of its connection.
@@ -141,6 +198,13 @@ private:
             refuse();
             return;
         }
+        // Accepted means opened here: a program that is ending would drop it.
+        if (!programTakesRequests()) {
+            qCDebug(lcOpens, "refused %s: the program is ending", qUtf8Printable(mPath));
+            refuse();
+            return;
+        }
+        mWaiting = std::make_shared<WaitingRequest>();
         mSocket->putChar(OpenRequest::kAccepted);
         mSocket->flush();
         mState = WaitingForStarterEnd;
@@ -154,8 +218,9 @@ private:
         if (starterEnds) {
             // Opening may show a message box and its event loop: run it from
             // the main loop, not from inside this socket's signal.
-            QTimer::singleShot(0, parent(), [open = mOpenFile, path = mPath] { open(path); });
+            QTimer::singleShot(0, parent(), [open = mOpenFile, path = mPath, waiting = mWaiting] { open(path); });
         }
+        mWaiting.reset();
         deleteLater();
     }
 
@@ -175,6 +240,7 @@ private:
             readAvailable();
         if (mState != Done) {
             mState = Done;
+            mWaiting.reset();
             mSocket->abort();
             deleteLater();
         }
@@ -185,18 +251,25 @@ private:
     QByteArray mBuffer;
     QString mPath;
     State mState = WaitingForPath;
+    // From kAccepted until the starter ended (or gave up).
+    std::shared_ptr<WaitingRequest> mWaiting;
 };
 
 } // namespace
 
 void requestOpen(const QString& path)
 {
-    runWhenNotBusy([path] {
+    runWhenNotBusy([path, waiting = std::make_shared<WaitingRequest>()] {
         if (VelkApp* app = VelkApp::instance()) {
             QuitConnectionSuspender suspend;
             app->openDocument(path);
         }
     });
+}
+
+bool openRequestsWaiting()
+{
+    return gWaitingRequests > 0;
 }
 
 bool isPrivateRuntimeFolder(const QString& path)
@@ -226,26 +299,32 @@ bool OpenRequestPlace::isUsable() const
 OpenRequestPlace openRequestPlace()
 {
     OpenRequestPlace place;
-    const QString given = qEnvironmentVariable("PELLAMOR_SERVER_NAME");
-    if (QDir::isAbsolutePath(given)) {
-        place.socketPath = given;
-        return place;
+    QString socketPath = qEnvironmentVariable("PELLAMOR_SERVER_NAME");
+    if (!QDir::isAbsolutePath(socketPath)) {
+        // A relative runtime folder is no runtime folder (the base-directory
+        // rule): it would name another folder in every working folder.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (QDir::isAbsolutePath(runtime) && isPrivateRuntimeFolder(runtime)) {
+            place.folder = runtime;
+            place.folderKind = OpenRequestPlace::RuntimeFolder;
+        } else {
+            place.folder = QDir::tempPath() + QStringLiteral("/pellamor-%1").arg(geteuid());
+            place.folderKind = OpenRequestPlace::OwnFolder;
+        }
+        socketPath = place.folder + QLatin1Char('/') + socketName();
     }
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateRuntimeFolder(runtime)) {
-        place.folder = runtime;
-        place.folderKind = OpenRequestPlace::RuntimeFolder;
-    } else {
-        place.folder = QDir::tempPath() + QStringLiteral("/pellamor-%1").arg(geteuid());
-        place.folderKind = OpenRequestPlace::OwnFolder;
-        // An existing folder is taken only as it passes the check below.
-        mkdir(QFile::encodeName(place.folder).constData(), 0700);
-    }
-    if (!place.isUsable()) {
-        sayNoPrivateFolder(place.folder);
+    if (!fitsSocketAddress(socketPath)) {
+        sayNoHandOver(socketPath, "is too long for a socket address");
         return OpenRequestPlace();
     }
-    place.socketPath = place.folder + QLatin1Char('/') + socketName();
+    // An existing folder is taken only as it passes the check below.
+    if (place.folderKind == OpenRequestPlace::OwnFolder)
+        mkdir(QFile::encodeName(place.folder).constData(), 0700);
+    place.socketPath = socketPath;
+    if (!place.isUsable()) {
+        sayNoHandOver(place.folder, "is not a folder of this user that only this user can enter (or it is a link)");
+        return OpenRequestPlace();
+    }
     return place;
 }
 
@@ -260,7 +339,7 @@ bool handOverOpenRequest(const QString& socketPath, const QString& absolutePath,
     if (!socket.waitForConnected(remainingMs(deadline)))
         return false;
     // Whoever listens there gets the path only when it is the user's own program.
-    if (!peerIsSameUser(&socket)) {
+    if (!peerIsSameUser(socket.socketDescriptor())) {
         socket.abort();
         return false;
     }
@@ -285,21 +364,30 @@ bool handOverOpenRequest(const QString& socketPath, const QString& absolutePath,
     return true;
 }
 
-OpenRequestServer::OpenRequestServer(OpenFile openFile, QObject* parent)
-    : QObject(parent), mServer(new QLocalServer(this)), mOpenFile(std::move(openFile)),
-      mWatch(new QTimer(this))
+OpenRequestServer::FileId OpenRequestServer::fileId(const struct stat& info)
 {
-    connect(mServer, &QLocalServer::newConnection, this, &OpenRequestServer::acceptConnections);
+    return FileId{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+bool OpenRequestServer::pathNames(const QString& path, const FileId& id)
+{
+    struct stat info;
+    return statNoFollow(path, &info) && fileId(info) == id;
+}
+
+OpenRequestServer::OpenRequestServer(OpenFile openFile, QObject* parent)
+    : QObject(parent), mOpenFile(std::move(openFile)), mWatch(new QTimer(this))
+{
     mWatch->setInterval(kWatchMs);
-    connect(mWatch, &QTimer::timeout, this, &OpenRequestServer::keepListening);
+    connect(mWatch, &QTimer::timeout, this, &OpenRequestServer::keepServing);
 }
 
 OpenRequestServer::~OpenRequestServer()
 {
     // The socket goes before the lock: a start that takes the lock next
     // finds no socket of ours in its place.
-    mServer->close();
-    delete mLock;
+    stopListening();
+    releaseLock();
 }
 
 bool OpenRequestServer::listen(const QString& socketPath)
@@ -311,69 +399,167 @@ bool OpenRequestServer::listen(const QString& socketPath)
 
 bool OpenRequestServer::listen(const OpenRequestPlace& place)
 {
-    if (mLock)
+    if (ownsPlace())
         return isListening();
     mLockFailed = false;
     if (!place.isUsable())
         return false;
-    auto* lock = new QLockFile(place.lockPath());
-    // Only a lock whose program has ended is stale, however old it is.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        mLockFailed = lock->error() != QLockFile::LockFailedError;
-        delete lock;
-        return false;
-    }
-    mLock = lock;
     mPlace = place;
+    const LockResult lock = takeLock();
+    mLockFailed = lock == CannotLock;
+    if (mLockFailed)
+        return false;
+    // Also while another program holds the lock: this one takes over once
+    // that one has ended.
     mWatch->start();
-    return listenInPlace();
+    return lock == Taken && listenInPlace();
+}
+
+OpenRequestServer::LockResult OpenRequestServer::takeLock()
+{
+    // The system lock goes with the program, however it ends: a lock whose
+    // program has ended is free again without anybody removing the file.
+    const QByteArray path = QFile::encodeName(mPlace.lockPath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return CannotLock;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const LockResult result = errno == EWOULDBLOCK ? HeldByOther : CannotLock;
+        ::close(fd);
+        return result;
+    }
+    struct stat info;
+    fstat(fd, &info);
+    mLockFd = fd;
+    mLockFile = fileId(info);
+    // The program that held it may have removed the file between the open
+    // and the lock; a file under that name now is somebody else's.
+    if (!holdsLock()) {
+        ::close(mLockFd);
+        mLockFd = -1;
+        return HeldByOther;
+    }
+    return Taken;
+}
+
+bool OpenRequestServer::holdsLock() const
+{
+    return mLockFd >= 0 && pathNames(mPlace.lockPath(), mLockFile);
+}
+
+void OpenRequestServer::releaseLock()
+{
+    if (mLockFd < 0)
+        return;
+    // Only our own file goes. A start that opened it just before finds, once
+    // it has the lock, that the name no longer holds it, and tries again.
+    if (holdsLock())
+        unlink(QFile::encodeName(mPlace.lockPath()).constData());
+    ::close(mLockFd);
+    mLockFd = -1;
 }
 
 bool OpenRequestServer::listenInPlace()
 {
-    if (!mPlace.isUsable())
+    sockaddr_un address;
+    if (!mPlace.isUsable() || !holdsLock() || !socketAddress(mPlace.socketPath, &address))
         return false;
     // Under the lock nobody else of the user's serves here: whatever is in
     // the place was left by a program that ended.
-    const QByteArray path = QFile::encodeName(mPlace.socketPath);
     struct stat info;
-    if (lstat(path.constData(), &info) == 0 && !S_ISDIR(info.st_mode))
-        unlink(path.constData());
-    if (!mServer->listen(mPlace.socketPath))
+    if (lstat(address.sun_path, &info) == 0 && !S_ISDIR(info.st_mode))
+        unlink(address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return false;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (lstat(address.sun_path, &info) != 0 || ::listen(fd, kBacklog) != 0) {
+        unlink(address.sun_path);
+        ::close(fd);
+        return false;
+    }
     // The folder keeps others out; a chosen path may lie in a shared one.
-    chmod(path.constData(), 0600);
+    chmod(address.sun_path, 0600);
+    mListenFd = fd;
+    mSocketFile = fileId(info);
+    mNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(mNotifier, &QSocketNotifier::activated, this, &OpenRequestServer::acceptConnections);
+    qCDebug(lcOpens, "listening at %s", address.sun_path);
     return true;
+}
+
+void OpenRequestServer::stopListening()
+{
+    delete mNotifier;
+    mNotifier = nullptr;
+    if (mListenFd < 0)
+        return;
+    if (holdsLock() && pathNames(mPlace.socketPath, mSocketFile))
+        unlink(QFile::encodeName(mPlace.socketPath).constData());
+    ::close(mListenFd);
+    mListenFd = -1;
 }
 
 bool OpenRequestServer::isListening() const
 {
-    return mServer->isListening();
+    return mListenFd >= 0;
 }
 
 bool OpenRequestServer::ownsPlace() const
 {
-    return mLock != nullptr;
+    return mLockFd >= 0;
 }
 
-void OpenRequestServer::keepListening()
+void OpenRequestServer::keepServing()
 {
-    // The toolkit closes the server, and removes its socket, when accepting
-    // fails (out of file descriptors, say).
-    if (!mServer->isListening())
+    if (ownsPlace() && !holdsLock()) {
+        // The folder was removed (a clean-up of the temporary folder, say)
+        // and may have been made anew by another program: the names are no
+        // longer ours, and nobody reaches this program under them.
+        qCDebug(lcOpens, "lost the place %s", qUtf8Printable(mPlace.socketPath));
+        stopListening();
+        releaseLock();
+    }
+    if (!ownsPlace()) {
+        // Another program serves, or did: this one serves once it has ended.
+        if (!mPlace.isUsable() || takeLock() != Taken)
+            return;
+    }
+    if (!isListening() || !pathNames(mPlace.socketPath, mSocketFile)) {
+        stopListening();
         listenInPlace();
+    } else if (!mNotifier->isEnabled()) {
+        mNotifier->setEnabled(true);
+    }
 }
 
 void OpenRequestServer::acceptConnections()
 {
-    while (QLocalSocket* socket = mServer->nextPendingConnection()) {
+    for (;;) {
+        const int fd = accept4(mListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            // Out of descriptors, say: the waiting connection would wake the
+            // notifier again at once. The watchdog turns it on again.
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                mNotifier->setEnabled(false);
+            return;
+        }
         // Another user's program gets no answer at all; a flood of
         // connections is closed beyond a few, so that the server never runs
         // out of descriptors and later starts still get through.
-        if (mConnections >= OpenRequest::kMaxConnections || !peerIsSameUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
+        if (mConnections >= OpenRequest::kMaxConnections || !peerIsSameUser(fd)) {
+            ::close(fd);
+            continue;
+        }
+        auto* socket = new QLocalSocket;
+        if (!socket->setSocketDescriptor(fd)) {
+            delete socket;
+            ::close(fd);
             continue;
         }
         ++mConnections;
@@ -392,14 +578,18 @@ StartRole startOrHandOver(OpenRequestServer* server, const OpenRequestPlace& pla
         if (server->listen(place))
             return StartRole::Serving;
         // A lock of ours that could not listen yet still serves the place later.
-        if (server->ownsPlace() || server->lockFailed() || fileToOpen.isEmpty())
+        if (server->ownsPlace() || server->lockFailed())
             return StartRole::Alone;
-        // Another program holds the place: it listens, or is about to.
-        const int answerMs = qMin(remainingMs(deadline), OpenRequest::kAnswerWaitMs);
-        if (handOverOpenRequest(place.socketPath, fileToOpen, answerMs))
-            return StartRole::HandedOver;
-        if (deadline.hasExpired())
+        // Another program holds the place: it listens, is about to, or ends.
+        if (!fileToOpen.isEmpty()) {
+            const int answerMs = qMin(remainingMs(deadline), OpenRequest::kAnswerWaitMs);
+            if (handOverOpenRequest(place.socketPath, fileToOpen, answerMs))
+                return StartRole::HandedOver;
+        }
+        if (fileToOpen.isEmpty() || deadline.hasExpired()) {
+            qCDebug(lcOpens, "another program serves %s", qUtf8Printable(place.socketPath));
             return StartRole::Alone;
+        }
         QThread::msleep(kRetryMs);
     }
 }

@@ -1,14 +1,18 @@
 #ifndef OPENREQUESTS_H
 #define OPENREQUESTS_H
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
-class QLockFile;
+class QSocketNotifier;
 class QTimer;
+struct stat;
+
+// Each document that a path opens, and how this program serves later starts:
+// QT_LOGGING_RULES="pellamor.open.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcOpens)
 
 // Opens a file that another program asked this one to open (a later start
 // of the program, the shell) through VelkApp::openDocument, as soon as
@@ -16,11 +20,17 @@ class QTimer;
 // command, a modal prompt or the opening of another document.
 void requestOpen(const QString& path);
 
+// A file that another program handed over has not been opened yet: the
+// program does not end before it has (VelkApp::openRequestsSettled tells
+// when the last one has).
+bool openRequestsWaiting();
+
 // ---- One running program per user ----
 //
 // The first program takes a lock beside its socket, listens there and keeps
 // both for its whole run; a later start with a file hands the file's
-// absolute path to it and ends. Both live in a folder only the user can
+// absolute path to it and ends. A program that is ending refuses, so that
+// the start keeps trying and opens the file itself once that one is gone. Both live in a folder only the user can
 // enter, and each end checks that the other runs as the same user. The
 // exchange on one connection:
 //   starter -> program: the path's UTF-8 byte count (4 bytes, big-endian),
@@ -52,7 +62,8 @@ struct OpenRequestPlace
 {
     enum FolderKind { ChosenPath, RuntimeFolder, OwnFolder };
 
-    // Empty when no private folder could be had.
+    // Empty when no private folder could be had, or when the path would not
+    // fit a socket address.
     QString socketPath;
     // The folder checked again before each use; empty for a chosen path.
     QString folder;
@@ -65,10 +76,11 @@ struct OpenRequestPlace
 
 // The place: PELLAMOR_SERVER_NAME when it is a full path (tests choose their
 // own); otherwise that name, or one made of the application's name and the
-// display, inside the user's runtime folder (XDG_RUNTIME_DIR) when that is a
-// folder of the user's that nobody else can enter, or else inside a folder
-// of our own with mode 0700 under the temporary folder. When that folder is
-// not private, the place is empty and standard error says why.
+// display, inside the user's runtime folder (XDG_RUNTIME_DIR, an absolute
+// path) when that is a folder of the user's that nobody else can enter, or
+// else inside a folder of our own with mode 0700 under the temporary folder.
+// When that folder is not private, or the path is too long for a socket
+// address, the place is empty and standard error says why.
 OpenRequestPlace openRequestPlace();
 
 // A folder of the user's, not a link, that nobody else may enter.
@@ -84,6 +96,9 @@ bool handOverOpenRequest(const QString& socketPath, const QString& absolutePath,
                          int waitMs = OpenRequest::kAnswerWaitMs);
 
 // Takes the paths that later starts hand over and passes each to openFile.
+// The socket and the lock are files of ours, made and removed here: after
+// the place's folder was removed and made anew by another program, their
+// names are that program's, and nothing of it is removed.
 class OpenRequestServer : public QObject
 {
     Q_OBJECT
@@ -96,10 +111,10 @@ public:
 
     // Takes the lock beside the socket and listens at socketPath, replacing
     // whatever a program that ended left there. False when another program
-    // holds the lock (it serves the place), or when listening failed; once
-    // the lock is taken, listening is tried again until it succeeds, and
-    // again whenever the server stops. The place's folder is checked before
-    // each try.
+    // holds the lock (it serves the place, and this one takes the place over
+    // once that one has ended), or when listening failed; once the lock is
+    // taken, listening is tried again until it succeeds, and again whenever
+    // the socket is gone. The place's folder is checked before each try.
     bool listen(const OpenRequestPlace& place);
     bool listen(const QString& socketPath);
     bool isListening() const;
@@ -110,14 +125,34 @@ public:
     bool lockFailed() const { return mLockFailed; }
 
 private:
-    bool listenInPlace();
-    void acceptConnections();
-    void keepListening();
+    // A file as the system knows it, whatever its name is now.
+    struct FileId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+    };
+    enum LockResult { Taken, HeldByOther, CannotLock };
 
-    QLocalServer* mServer;
+    static FileId fileId(const struct stat& info);
+    // The path names that file (not following a link).
+    static bool pathNames(const QString& path, const FileId& id);
+
+    LockResult takeLock();
+    bool holdsLock() const;
+    void releaseLock();
+    bool listenInPlace();
+    void stopListening();
+    void acceptConnections();
+    void keepServing();
+
     OpenFile mOpenFile;
     OpenRequestPlace mPlace;
-    QLockFile* mLock = nullptr;
+    int mLockFd = -1;
+    FileId mLockFile;
+    int mListenFd = -1;
+    FileId mSocketFile;
+    QSocketNotifier* mNotifier = nullptr;
     QTimer* mWatch;
     int mConnections = 0;
     bool mLockFailed = false;
@@ -132,8 +167,10 @@ enum class StartRole {
 
 // Hands fileToOpen (an absolute path; empty for a start without a file) to
 // the program that serves the place, or makes this program serve it. A start
-// that finds another program starting or running tries for waitMs before it
-// gives up and runs alone; without a file it runs alone at once.
+// that finds another program starting, running or ending tries for waitMs
+// before it gives up and runs alone; without a file it runs alone at once.
+// A start that runs alone because another program serves takes the place
+// over (through server) once that program has ended.
 StartRole startOrHandOver(OpenRequestServer* server, const OpenRequestPlace& place,
                           const QString& fileToOpen, int waitMs = OpenRequest::kStartWaitMs);
 

@@ -39,18 +39,15 @@ bool runInput(QInputDialog* dialog, const QString& caption, const QString& label
     return dialog->exec() == QDialog::Accepted;
 }
 
-// A modal prompt runs an event loop of its own; what other programs ask to
-// open waits until it is gone.
-using ModalPrompt = OpenRequestHold;
-
-// The toolkit's own dialogs.
+// The toolkit's own dialogs. A modal prompt runs an event loop of its own;
+// what other programs ask to open waits until it is gone (OpenRequestHold).
 class ToolkitPrompts : public Prompts
 {
 public:
     int message(QWidget* parent, Icon icon, const QString& caption, const QString& text,
                 const QStringList& buttons, int defaultIndex, int escapeIndex) override
     {
-        const ModalPrompt shown;
+        const OpenRequestHold shown;
         QMessageBox box(boxIcon(icon), caption, text, QMessageBox::NoButton, parent);
         // A file name or a cell code must show as written, never as markup.
         box.setTextFormat(Qt::PlainText);
@@ -73,7 +70,7 @@ public:
     QString getText(QWidget* parent, const QString& caption, const QString& label,
                     const QString& initial, bool* ok) override
     {
-        const ModalPrompt shown;
+        const OpenRequestHold shown;
         QInputDialog dialog(parent);
         dialog.setInputMode(QInputDialog::TextInput);
         dialog.setTextValue(initial);
@@ -86,7 +83,7 @@ public:
     int getInt(QWidget* parent, const QString& caption, const QString& label, int value,
                int minimum, int maximum, int step, bool* ok) override
     {
-        const ModalPrompt shown;
+        const OpenRequestHold shown;
         QInputDialog dialog(parent);
         dialog.setInputMode(QInputDialog::IntInput);
         dialog.setIntRange(minimum, maximum);
@@ -100,13 +97,13 @@ public:
 
     QString getOpenFileName(QWidget* parent, const QString& dir, const QString& filter) override
     {
-        const ModalPrompt shown;
+        const OpenRequestHold shown;
         return QFileDialog::getOpenFileName(parent, QString(), dir, filter);
     }
 
     QString getSaveFileName(QWidget* parent, const QString& startWith, const QString& filter) override
     {
-        const ModalPrompt shown;
+        const OpenRequestHold shown;
         // The program asks its own replace question.
         return QFileDialog::getSaveFileName(parent, QString(), startWith, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
@@ -114,14 +111,14 @@ public:
 
     bool printDialog(QPrinter* printer, QWidget* parent) override
     {
-        const ModalPrompt shown;
+        const OpenRequestHold shown;
         QPrintDialog dialog(printer, parent);
         return dialog.exec() == QDialog::Accepted;
     }
 
     int execDialog(QDialog* dialog) override
     {
-        const ModalPrompt shown;
+        const OpenRequestHold shown;
         // A modal question of ours never counts as the program's last window.
         dialog->setAttribute(Qt::WA_QuitOnClose, false);
         // The toolkit's own loop: a dialog's exec that loads and stores its

@@ -1,9 +1,29 @@
 #include "framework/velkapp.h"
 
+#include "framework/openrequests.h"
 #include "framework/prompts.h"
 #include "framework/velkwin.h"
 
 #include <QAction>
+#include <QWindow>
+
+namespace {
+
+// A window shown that keeps the program running, as the toolkit counts them
+// for lastWindowClosed(): top-level, not a transient box or popup.
+bool windowKeepsProgram()
+{
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (QWidget* w : all) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && w->testAttribute(Qt::WA_QuitOnClose) && type != Qt::Popup && type != Qt::ToolTip
+            && !(w->windowHandle() && w->windowHandle()->transientParent()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 VelkApp::VelkApp(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -31,7 +51,7 @@ void VelkApp::showNotImplemented(QAction* action)
 void VelkApp::connectLastWindowClosed()
 {
     if (!mQuitConnection)
-        mQuitConnection = connect(this, &QGuiApplication::lastWindowClosed, this, &QCoreApplication::quit);
+        mQuitConnection = connect(this, &QGuiApplication::lastWindowClosed, this, &VelkApp::endProgram);
 }
 
 void VelkApp::disconnectLastWindowClosed()
@@ -45,6 +65,30 @@ void VelkApp::disconnectLastWindowClosed()
 bool VelkApp::lastWindowClosedConnected() const
 {
     return bool(mQuitConnection);
+}
+
+void VelkApp::endProgram()
+{
+    // A start that handed a file over has ended, trusting this program with
+    // it: the file opens here, and the program goes on.
+    if (!openRequestsWaiting())
+        quit();
+}
+
+bool VelkApp::leftWithoutWindow() const
+{
+    return lastWindowClosedConnected() && !windowKeepsProgram();
+}
+
+bool VelkApp::takesOpenRequests() const
+{
+    return !quitting && !leftWithoutWindow();
+}
+
+void VelkApp::openRequestsSettled()
+{
+    if (leftWithoutWindow())
+        endProgram();
 }
 
 void VelkApp::windowMenuActivated(int index)

@@ -25,10 +25,20 @@ public:
 
     static VelkApp* instance();
 
-    // The end-of-program connection: lastWindowClosed() to quit().
+    // The end-of-program connection: lastWindowClosed() ends the program,
+    // unless files handed over by other starts still wait to open here.
     void connectLastWindowClosed();
     void disconnectLastWindowClosed();
     bool lastWindowClosedConnected() const;
+
+    // Whether a file that another start hands over is taken now: not from
+    // Exit on, nor once the last window has gone, so that the start keeps
+    // trying and opens the file itself when this program has ended (or hands
+    // it over after all when the quit is cancelled).
+    bool takesOpenRequests() const;
+    // The files handed over have all been opened or dropped: a program that
+    // stayed only for them ends when no window is left.
+    void openRequestsSettled();
 
     bool quitting = false;
     QList<VelkWin*> windows;
@@ -40,6 +50,11 @@ public slots:
     void queryQuit();
 
 private:
+    void endProgram();
+    // The program's last window has gone: it ends, or stays only for the
+    // files handed over that wait to open.
+    bool leftWithoutWindow() const;
+
     QMetaObject::Connection mQuitConnection;
 };
 

@@ -6,6 +6,7 @@
 #include "documents/textdoc.h"
 #include "windows/textwin.h"
 #include "framework/openrequests.h"
+#include "framework/velkapp.h"
 #include "framework/velkdoc.h"
 #include "framework/velkwin.h"
 
@@ -16,6 +17,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtEndian>
 
 #include <QMessageBox>
@@ -24,6 +26,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -134,7 +137,9 @@ int startAndRecord(const char* path, const char* file)
         return 0;
     }
     const QByteArray request = frame("/etc/passwd.cnd") + OpenRequest::kStarterEnds;
-    (void)!write(fd, request.constData(), size_t(request.size()));
+    // A program that drops the connection at once must not end this one
+    // with SIGPIPE before it has written down what it got.
+    (void)!send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
     pollfd wait{fd, POLLIN, 0};
     char answer = 0;
     if (poll(&wait, 1, 3000) > 0 && read(fd, &answer, 1) == 1)
@@ -200,6 +205,22 @@ QString noOtherUser()
         || !getgrnam("nogroup"))
         return QStringLiteral("no setpriv or user nobody to act as another user");
     return QString();
+}
+
+// A place in a folder of our own inside base, as the program makes it; the
+// folder is not made yet.
+OpenRequestPlace ownPlaceIn(const QTemporaryDir& base)
+{
+    OpenRequestPlace place;
+    place.folder = base.filePath(QStringLiteral("own"));
+    place.folderKind = OpenRequestPlace::OwnFolder;
+    place.socketPath = place.folder + QStringLiteral("/pellamor");
+    return place;
+}
+
+bool makePrivateFolder(const QString& folder)
+{
+    return QDir().mkdir(folder) && chmod(QFile::encodeName(folder).constData(), 0700) == 0;
 }
 
 QString docFile(DocKind kind)
@@ -431,7 +452,7 @@ private slots:
 
     void placeIsPrivate_data()
     {
-        QTest::addColumn<QString>("runtime");    // "private", "open", "link" or "" (not set)
+        QTest::addColumn<QString>("runtime");    // "private", "open", "link", "relative" or "" (not set)
         QTest::addColumn<QString>("ownFolder");  // before the start: "", "private", "open", "link", "other user's"
         QTest::addColumn<QString>("name");       // PELLAMOR_SERVER_NAME
         QTest::addColumn<QString>("expected");   // "runtime/...", "own/...", "as given" or "" (no place)
@@ -440,6 +461,7 @@ private slots:
         QTest::newRow("runtime folder, name given") << "private" << "" << "mine" << "runtime/mine";
         QTest::newRow("runtime folder others may enter") << "open" << "" << "" << "own/pellamor";
         QTest::newRow("runtime folder is a link") << "link" << "" << "" << "own/pellamor";
+        QTest::newRow("runtime folder given relative") << "relative" << "" << "" << "own/pellamor";
         QTest::newRow("no runtime folder") << "" << "" << "" << "own/pellamor";
         QTest::newRow("own folder made earlier") << "" << "private" << "" << "own/pellamor";
         QTest::newRow("own folder open to others") << "" << "open" << "" << "";
@@ -472,7 +494,8 @@ private slots:
             }
             return folder;
         };
-        const QString runtimeFolder = makeFolder(QStringLiteral("run"), runtime);
+        const bool relative = runtime == QLatin1String("relative");
+        const QString runtimeFolder = makeFolder(QStringLiteral("run"), relative ? QStringLiteral("private") : runtime);
         QVERIFY(QDir(base.path()).mkdir(QStringLiteral("tmp")));
         const QString own = base.filePath(QStringLiteral("tmp/pellamor-%1").arg(geteuid()));
         makeFolder(QStringLiteral("tmp/pellamor-%1").arg(geteuid()), ownFolder);
@@ -480,15 +503,22 @@ private slots:
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         const QByteArray oldTemp = qgetenv("TMPDIR");
         const QByteArray oldName = qgetenv("PELLAMOR_SERVER_NAME");
+        const QString oldWorkingFolder = QDir::currentPath();
         const auto restore = qScopeGuard([&] {
             qputenv("XDG_RUNTIME_DIR", oldRuntime);
             qputenv("TMPDIR", oldTemp);
             qputenv("PELLAMOR_SERVER_NAME", oldName);
+            QDir::setCurrent(oldWorkingFolder);
         });
-        if (runtime.isEmpty())
+        if (runtime.isEmpty()) {
             qunsetenv("XDG_RUNTIME_DIR");
-        else
+        } else if (relative) {
+            // A private folder, but named relative to the working folder.
+            QVERIFY(QDir::setCurrent(base.path()));
+            qputenv("XDG_RUNTIME_DIR", "run");
+        } else {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeFolder));
+        }
         qputenv("TMPDIR", QFile::encodeName(base.filePath(QStringLiteral("tmp"))));
         qputenv("PELLAMOR_SERVER_NAME", QFile::encodeName(name));
 
@@ -513,12 +543,8 @@ private slots:
     void placeIsCheckedBeforeEachUse()
     {
         QTemporaryDir base;
-        OpenRequestPlace place;
-        place.folder = base.filePath(QStringLiteral("own"));
-        place.folderKind = OpenRequestPlace::OwnFolder;
-        place.socketPath = place.folder + QStringLiteral("/pellamor");
-        QVERIFY(QDir(base.path()).mkdir(QStringLiteral("own")));
-        QVERIFY(chmod(QFile::encodeName(place.folder).constData(), 0700) == 0);
+        const OpenRequestPlace place = ownPlaceIn(base);
+        QVERIFY(makePrivateFolder(place.folder));
         QVERIFY(place.isUsable());
 
         QVERIFY(chmod(QFile::encodeName(place.folder).constData(), 0755) == 0);
@@ -552,6 +578,48 @@ private slots:
         QCOMPARE(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
         program.kill();
         program.waitForFinished(5000);
+    }
+
+    // A socket address holds a path of 107 bytes at most. A start that
+    // cannot listen says so, neither locks nor listens, and a later start
+    // with a file opens it at once instead of waiting for a hand-over.
+    void socketPathTooLongMeansNoPlace()
+    {
+        const QString temp = path(QStringLiteral("long-") + QString(90, QLatin1Char('t')));
+        QVERIFY(QDir().mkpath(temp));
+        const QString first = writeConditions(QStringLiteral("first-long.cnd"));
+        const QString second = writeConditions(QStringLiteral("second-long.cnd"));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pellamor.open.debug=true"));
+        QProcess running;
+        QProcess later;
+        const auto stop = qScopeGuard([&] {
+            for (QProcess* p : {&running, &later}) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        });
+        QByteArray errors;
+        const auto saidBy = [&errors](QProcess* program, const QString& text) {
+            errors += program->readAllStandardError();
+            return errors.contains(text.toUtf8());
+        };
+
+        QVERIFY2(startProgram(&running, QString(), {QFileInfo(first).fileName()}, env, QProcess::SeparateChannels),
+                 "PELLAMOR_PROGRAM names no program");
+        QTRY_VERIFY_WITH_TIMEOUT(saidBy(&running, QStringLiteral("opening ") + first), kProgramStartMs);
+        QCOMPARE(errors.count("too long for a socket address"), 1);
+        QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/pellamor-%1").arg(geteuid())));
+
+        errors.clear();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(startProgram(&later, QString(), {QFileInfo(second).fileName()}, env, QProcess::SeparateChannels));
+        QTRY_VERIFY_WITH_TIMEOUT(saidBy(&later, QStringLiteral("opening ") + second), kProgramStartMs);
+        QVERIFY2(clock.elapsed() < OpenRequest::kStartWaitMs, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(running.state(), QProcess::Running);
     }
 
     // ---- Other users ----
@@ -659,6 +727,133 @@ private slots:
         };
         files.sort();
         QTRY_COMPARE_WITH_TIMEOUT(opened(), files, kProgramStartMs);
+    }
+
+    // The place's folder removed while a program serves (a clean-up of the
+    // temporary folder): the next program makes it anew and serves there.
+    // The first one's end leaves that program's socket and lock alone.
+    void successorKeepsPlaceWhenFirstProgramEnds()
+    {
+        QTemporaryDir base;
+        const OpenRequestPlace place = ownPlaceIn(base);
+        const auto fileId = [](const QString& file) {
+            struct stat info{};
+            if (lstat(QFile::encodeName(file).constData(), &info) != 0)
+                return qMakePair(quint64(0), quint64(0));
+            return qMakePair(quint64(info.st_dev), quint64(info.st_ino));
+        };
+        QVERIFY(makePrivateFolder(place.folder));
+        auto first = std::make_unique<OpenRequestServer>([](const QString&) {});
+        QVERIFY(first->listen(place));
+
+        QVERIFY(QDir(place.folder).removeRecursively());
+        QVERIFY(makePrivateFolder(place.folder));
+        OpenRequestServer second([](const QString&) {});
+        QVERIFY(second.listen(place));
+        const auto socketId = fileId(place.socketPath);
+        const auto lockId = fileId(place.lockPath());
+        QVERIFY(socketId.second && lockId.second);
+
+        // The first program's watchdog looks at its place meanwhile.
+        QTest::qWait(1500);
+        first.reset();
+        QCOMPARE(fileId(place.socketPath), socketId);
+        QCOMPARE(fileId(place.lockPath()), lockId);
+        QVERIFY(second.isListening());
+        OpenRequestServer third([](const QString&) {});
+        QVERIFY(!third.listen(place));
+    }
+
+    // A program started while another served runs on its own; when that one
+    // ends, it serves the later starts itself.
+    void programRunningAloneTakesOverServing()
+    {
+        const QString file = writeConditions(QStringLiteral("taken-over.cnd"));
+        const QString name = newServerName();
+        auto serving = std::make_unique<OpenRequestServer>([](const QString&) {});
+        QVERIFY(serving->listen(name));
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pellamor.open.debug=true"));
+        QProcess alone;
+        QVERIFY2(startProgram(&alone, name, {}, env, QProcess::SeparateChannels), "PELLAMOR_PROGRAM names no program");
+        const auto stop = qScopeGuard([&alone] {
+            alone.kill();
+            alone.waitForFinished(5000);
+        });
+        QByteArray errors;
+        const auto said = [&](const QString& text) {
+            errors += alone.readAllStandardError();
+            return errors.contains(text.toUtf8());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(said(QStringLiteral("another program serves")), kProgramStartMs);
+
+        serving.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(handOverOpenRequest(name, file, 1000), kProgramStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(said(QStringLiteral("opening ") + file), kProgramStartMs);
+    }
+
+    // ---- The end of the program ----
+
+    // A start made while the quit's save prompt is up is refused and keeps
+    // trying: once the program has ended, it serves and opens its file
+    // itself; when the quit is cancelled, it hands the file over after all.
+    // A file taken before the quit began opens here, and the program goes on.
+    void startDuringQuitPrompt_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("takenBefore");
+        QTest::addColumn<bool>("programEnds");
+        QTest::newRow("Don't Save") << "Don't Save" << false << true;
+        QTest::newRow("Cancel Quit") << "Cancel Quit" << false << false;
+        QTest::newRow("Don't Save, a file taken before") << "Don't Save" << true << false;
+    }
+
+    void startDuringQuitPrompt()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, takenBefore);
+        QFETCH(bool, programEnds);
+        const QString before = path(QStringLiteral("taken-before.res"));
+        QVERIFY(writeBytes(before, "report"));
+        const QString during = writeConditions(QStringLiteral("during-quit.cnd"));
+        OpenRequestPlace place;
+        place.socketPath = newServerName();
+        auto server = std::make_unique<OpenRequestServer>();
+        QVERIFY(server->listen(place));
+        newDocumentWithText(sell, QStringLiteral("typed"));
+
+        // The start runs as the program's main does, in a thread of its own.
+        std::atomic<int> role{-1};
+        std::unique_ptr<QThread> start(QThread::create([&role, place, during] {
+            OpenRequestServer own([](const QString&) {});
+            role = int(startOrHandOver(&own, place, during));
+        }));
+        const auto join = qScopeGuard([&] {
+            server.reset();
+            start->wait();
+        });
+        bool endedDuringPrompt = true;
+        scriptedPrompts().answerButton(answer, [&] {
+            start->start();
+            // Its tries while the box is up.
+            QTest::qWait(500);
+            endedDuringPrompt = start->isFinished();
+        });
+        const int code = runInEventLoop([&] {
+            if (takenBefore) {
+                OpenRequestHold busy;
+                requestOpen(before);
+            }
+            VelkApp::instance()->queryQuit();
+        });
+        QVERIFY(!endedDuringPrompt);
+        QCOMPARE(code, programEnds ? 0 : kStillRunning);
+        if (programEnds)
+            server.reset();  // as the ended program's process goes
+        QTRY_VERIFY_WITH_TIMEOUT(start->isFinished(), kProgramStartMs);
+        QCOMPARE(role.load(), int(programEnds ? StartRole::Serving : StartRole::HandedOver));
+        QTRY_COMPARE(docFile(cond), programEnds ? QString() : during);
+        QCOMPARE(docFile(rslt), takenBefore ? before : QString());
     }
 
     // ---- Floods ----

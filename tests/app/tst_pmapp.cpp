@@ -24,8 +24,6 @@
 
 namespace {
 
-const int kStillRunning = 42;
-
 PMApp* app()
 {
     return PMApp::instance();
@@ -34,22 +32,6 @@ PMApp* app()
 QWidget* windowOf(DocKind kind)
 {
     return gDoc[kind] ? gDoc[kind]->window : nullptr;
-}
-
-// Runs the scenario inside the event loop with the end-of-program connection
-// made as at start-up. Returns 0 when the program ended, kStillRunning when
-// the loop had to be stopped from outside.
-int runInEventLoop(const std::function<void()>& scenario)
-{
-    app()->connectLastWindowClosed();
-    QTimer::singleShot(0, app(), scenario);
-    QTimer stop;
-    stop.setSingleShot(true);
-    QObject::connect(&stop, &QTimer::timeout, app(), [] { QCoreApplication::exit(kStillRunning); });
-    stop.start(300);
-    const int code = app()->exec();
-    app()->disconnectLastWindowClosed();
-    return code;
 }
 
 QString unsavedText(const QString& title, const QString& verb)
@@ -141,13 +123,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");  // %1: the path
-        const QString notRegular = QStringLiteral(
-            "Could not open \"%1\": it is not a regular file but a folder, a device, a pipe or a socket.");
-        QTest::newRow("folder") << "folder.cnd" << notRegular;
-        QTest::newRow("pipe") << "pipe.cnd" << notRegular;
-        QTest::newRow("link to /dev/zero") << "zero.cnd" << notRegular;
+        QTest::newRow("folder") << "folder.cnd" << "Could not open \"%1\": it is not a regular file but a folder.";
+        QTest::newRow("pipe") << "pipe.cnd" << "Could not open \"%1\": it is not a regular file but a pipe.";
+        QTest::newRow("link to /dev/zero")
+            << "zero.cnd" << "Could not open \"%1\": it is not a regular file but a device.";
         QTest::newRow("too large")
-            << "huge.cnd" << "Could not open \"%1\": at 513 MB it is larger than a document can be (512 MB).";
+            << "huge.cnd" << "Could not open \"%1\": at 513 MiB it is larger than a document can be (512 MiB).";
     }
 
     void notAFileIsRefusedBeforeClosing()

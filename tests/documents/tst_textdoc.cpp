@@ -480,14 +480,11 @@ private slots:
         QTest::addColumn<QString>("message");  // %1: the file's path
         QTest::newRow("missing file") << "absent.res" << "Could not open file for reading: No such file or directory";
         QTest::newRow("a folder")
-            << "folder.res"
-            << "Could not open \"%1\": it is not a regular file but a folder, a device, a pipe or a socket.";
+            << "folder.res" << "Could not open \"%1\": it is not a regular file but a folder.";
         QTest::newRow("a pipe")
-            << "pipe.res"
-            << "Could not open \"%1\": it is not a regular file but a folder, a device, a pipe or a socket.";
+            << "pipe.res" << "Could not open \"%1\": it is not a regular file but a pipe.";
         QTest::newRow("a device")
-            << "zero.res"
-            << "Could not open \"%1\": it is not a regular file but a folder, a device, a pipe or a socket.";
+            << "zero.res" << "Could not open \"%1\": it is not a regular file but a device.";
     }
 
     // Whatever stands at the path when the document reads it; a pipe nobody

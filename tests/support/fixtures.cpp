@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "dialogs/appvaluesdlg.h"
+#include "framework/velkapp.h"
 #include "scriptedprompts.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <grp.h>
 #include <pwd.h>
@@ -24,6 +26,24 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+int runInEventLoop(const std::function<void()>& scenario, int stopAfterMs)
+{
+    VelkApp* app = VelkApp::instance();
+    app->connectLastWindowClosed();
+    QTimer stop;
+    stop.setSingleShot(true);
+    QObject::connect(&stop, &QTimer::timeout, app, [] { QCoreApplication::exit(kStillRunning); });
+    // Counted from the scenario's end: a prompt inside it may play its own
+    // event loop for a while.
+    QTimer::singleShot(0, app, [&] {
+        scenario();
+        stop.start(stopAfterMs);
+    });
+    const int code = app->exec();
+    app->disconnectLastWindowClosed();
+    return code;
 }
 
 UnprivilegedRun rerunUnprivileged(const char* testFunction)

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QVector>
+#include <functional>
 
 // Small helpers and sample data shared by the tests.
 
@@ -45,6 +46,16 @@ UnprivilegedRun rerunUnprivileged(const char* testFunction);
             return;                                                                \
         }                                                                          \
     } while (false)
+
+// ---- The end of the program ----
+
+// What runInEventLoop returns when the loop had to be stopped from outside.
+const int kStillRunning = 42;
+
+// Runs the scenario inside the event loop with the end-of-program connection
+// made as at start-up. Returns 0 when the program ended, kStillRunning when
+// it still ran stopAfterMs after the scenario had returned.
+int runInEventLoop(const std::function<void()>& scenario, int stopAfterMs = 300);
 
 // ---- Documents ----
 

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocalSocket>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QThread>
@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -74,18 +75,6 @@ int remainingMs(const QDeadlineTimer& deadline)
     return int(qMax<qint64>(0, deadline.remainingTime()));
 }
 
-bool writeAll(QLocalSocket* socket, const QByteArray& bytes, const QDeadlineTimer& deadline)
-{
-    if (socket->write(bytes) != bytes.size())
-        return false;
-    socket->flush();
-    while (socket->bytesToWrite() > 0) {
-        if (!socket->waitForBytesWritten(remainingMs(deadline)))
-            return false;
-    }
-    return true;
-}
-
 // The other end of a connected local socket runs as this program's user.
 bool peerIsSameUser(qintptr socketDescriptor)
 {
@@ -116,6 +105,77 @@ bool fitsSocketAddress(const QString& path)
 {
     sockaddr_un address;
     return socketAddress(path, &address);
+}
+
+// Waits until the socket is ready for the events; false when the deadline
+// passed first.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        pollfd ready{fd, events, 0};
+        const int n = poll(&ready, 1, remainingMs(deadline));
+        if (n > 0)
+            return true;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A socket connected to the program listening at path, with the address
+// that program listens at; -1 when none listens there in time.
+int connectTo(const QString& path, const QDeadlineTimer& deadline)
+{
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
+        return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        // Its queue of connections waiting to be accepted is full.
+        if (errno != EAGAIN || deadline.hasExpired()) {
+            ::close(fd);
+            return -1;
+        }
+        QThread::msleep(quint64(qMin(10, remainingMs(deadline))));
+    }
+    return fd;
+}
+
+// True once every byte is in the other end's queue (a local socket hands
+// them over as it sends); false when that end has gone or stopped reading,
+// or the deadline passed.
+bool sendAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, deadline))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One byte from the other end; false when it closed or the deadline passed.
+bool receiveByte(int fd, char* byte, const QDeadlineTimer& deadline)
+{
+    for (;;) {
+        const ssize_t n = ::recv(fd, byte, 1, 0);
+        if (n == 1)
+            return true;
+        if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        if (errno != EINTR && !waitFor(fd, POLLIN, deadline))
+            return false;
+    }
 }
 
 // The display the program shows its windows on: a program on another
@@ -156,28 +216,55 @@ void sayNoHandOver(const QString& path, const char* problem)
 class RequestConnection : public QObject
 {
 public:
-    RequestConnection(QLocalSocket* socket, OpenRequestServer::OpenFile openFile, QObject* parent)
-        : QObject(parent), mSocket(socket), mOpenFile(std::move(openFile))
+    RequestConnection(int fd, OpenRequestServer::OpenFile openFile, QObject* parent)
+        : QObject(parent), mFd(fd), mOpenFile(std::move(openFile)),
+          mNotifier(new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this)), mLimit(new QTimer(this))
     {
-        mSocket->setParent(this);
-        connect(mSocket, &QLocalSocket::readyRead, this, &RequestConnection::readAvailable);
-        connect(mSocket, &QLocalSocket::disconnected, this, &RequestConnection::finish);
+        connect(mNotifier, &QSocketNotifier::activated, this, &RequestConnection::readAvailable);
         // A starter sends its request at once: one that does not only takes
         // a place that others need.
-        QTimer::singleShot(OpenRequest::kConnectionMs, this, &RequestConnection::finish);
+        mLimit->setSingleShot(true);
+        connect(mLimit, &QTimer::timeout, this, &RequestConnection::limitReached);
+        mLimit->start(OpenRequest::kConnectionMs);
         readAvailable();
     }
+
+    ~RequestConnection() override { closeConnection(); }
 
 private:
     enum State { WaitingForPath, WaitingForStarterEnd, Done };
 
+    // Takes what the socket holds, never more than one request; false once
+    // the starter has closed its end or the connection failed.
+    bool receive()
+    {
+        const qsizetype most = 4 + OpenRequest::kMaxPathBytes + 1;
+        char chunk[4096];
+        while (mBuffer.size() < most) {
+            const size_t wanted = size_t(qMin<qsizetype>(qsizetype(sizeof(chunk)), most - mBuffer.size()));
+            const ssize_t n = ::recv(mFd, chunk, wanted, MSG_DONTWAIT);
+            if (n > 0)
+                mBuffer.append(chunk, n);
+            else if (n == 0)
+                return false;
+            else if (errno != EINTR)
+                return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        return true;
+    }
+
     void readAvailable()
     {
-        mBuffer += mSocket->readAll();
+        if (mState == Done)
+            return;
+        const bool open = receive();
         if (mState == WaitingForPath)
             readPath();
         if (mState == WaitingForStarterEnd && !mBuffer.isEmpty())
             readStarterEnd();
+        // The starter went before its exchange was over (it gave up waiting).
+        if (mState != Done && !open)
+            drop();
     }
 
     void readPath()
@@ -205,49 +292,83 @@ private:
             return;
         }
         mWaiting = std::make_shared<WaitingRequest>();
-        mSocket->putChar(OpenRequest::kAccepted);
-        mSocket->flush();
+        if (!answer(OpenRequest::kAccepted)) {
+            drop();
+            return;
+        }
         mState = WaitingForStarterEnd;
+        mLimit->start(OpenRequest::kStarterEndMs);
     }
 
     void readStarterEnd()
     {
-        const bool starterEnds = mBuffer.at(0) == OpenRequest::kStarterEnds;
-        mState = Done;
-        mSocket->disconnectFromServer();
-        if (starterEnds) {
-            // Opening may show a message box and its event loop: run it from
-            // the main loop, not from inside this socket's signal.
-            QTimer::singleShot(0, parent(), [open = mOpenFile, path = mPath, waiting = mWaiting] { open(path); });
+        if (mBuffer.at(0) != OpenRequest::kStarterEnds) {
+            drop();
+            return;
         }
-        mWaiting.reset();
-        deleteLater();
+        // Opening may show a message box and its event loop: run it from the
+        // main loop, not from inside this socket's notification.
+        QTimer::singleShot(0, parent(), [open = mOpenFile, path = mPath, waiting = mWaiting] { open(path); });
+        end();
+    }
+
+    // The limit may be reached late, when the program was busy meanwhile:
+    // the starter may have sent everything by then.
+    void limitReached()
+    {
+        const State before = mState;
+        // A last byte sent from now on fails at the starter, which then
+        // opens the file itself; one sent before is read below.
+        if (before == WaitingForStarterEnd)
+            ::shutdown(mFd, SHUT_RD);
+        readAvailable();
+        // A request completed by that read has been refused, or answered
+        // and given the time a starter takes to end.
+        if (mState == before)
+            drop();
+    }
+
+    bool answer(char byte)
+    {
+        return ::send(mFd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
     }
 
     void refuse()
     {
+        answer(OpenRequest::kRefused);
+        end();
+    }
+
+    // The request is given up, and the file does not open here.
+    void drop()
+    {
+        if (mState == WaitingForStarterEnd)
+            qCDebug(lcOpens, "dropped %s: the starter did not end", qUtf8Printable(mPath));
+        end();
+    }
+
+    void end()
+    {
         mState = Done;
-        mSocket->putChar(OpenRequest::kRefused);
-        mSocket->flush();
-        mSocket->disconnectFromServer();
+        mWaiting.reset();
+        closeConnection();
         deleteLater();
     }
 
-    void finish()
+    void closeConnection()
     {
-        // The starter's last byte may come together with its close.
-        if (mState != Done && mSocket->bytesAvailable() > 0)
-            readAvailable();
-        if (mState != Done) {
-            mState = Done;
-            mWaiting.reset();
-            mSocket->abort();
-            deleteLater();
-        }
+        if (mFd < 0)
+            return;
+        mNotifier->setEnabled(false);
+        mLimit->stop();
+        ::close(mFd);
+        mFd = -1;
     }
 
-    QLocalSocket* mSocket;
+    int mFd;
     OpenRequestServer::OpenFile mOpenFile;
+    QSocketNotifier* mNotifier;
+    QTimer* mLimit;
     QByteArray mBuffer;
     QString mPath;
     State mState = WaitingForPath;
@@ -334,34 +455,24 @@ bool handOverOpenRequest(const QString& socketPath, const QString& absolutePath,
     if (path.isEmpty() || path.size() > OpenRequest::kMaxPathBytes)
         return false;
     const QDeadlineTimer deadline(waitMs);
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(remainingMs(deadline)))
+    const int fd = connectTo(socketPath, deadline);
+    if (fd < 0)
         return false;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
     // Whoever listens there gets the path only when it is the user's own program.
-    if (!peerIsSameUser(socket.socketDescriptor())) {
-        socket.abort();
+    if (!peerIsSameUser(fd))
         return false;
-    }
 
     QByteArray request(4, '\0');
     qToBigEndian<quint32>(quint32(path.size()), request.data());
     request += path;
-    if (!writeAll(&socket, request, deadline))
-        return false;
-    while (socket.bytesAvailable() < 1) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(remainingMs(deadline)))
-            return false;
-    }
     char answer = 0;
-    if (!socket.getChar(&answer) || answer != OpenRequest::kAccepted)
+    if (!sendAll(fd, request, deadline) || !receiveByte(fd, &answer, deadline) || answer != OpenRequest::kAccepted)
         return false;
-    // The program opens the file only on this byte, so a starter that got
-    // here must end without opening it.
-    if (!writeAll(&socket, QByteArray(1, OpenRequest::kStarterEnds), QDeadlineTimer(OpenRequest::kConnectionMs)))
-        return false;
-    socket.disconnectFromServer();
-    return true;
+    // The program opens the file only on this byte, so a starter whose byte
+    // went out must end without opening it, and one whose byte did not must
+    // open it.
+    return sendAll(fd, QByteArray(1, OpenRequest::kStarterEnds), QDeadlineTimer(OpenRequest::kConnectionMs));
 }
 
 OpenRequestServer::FileId OpenRequestServer::fileId(const struct stat& info)
@@ -556,14 +667,8 @@ void OpenRequestServer::acceptConnections()
             ::close(fd);
             continue;
         }
-        auto* socket = new QLocalSocket;
-        if (!socket->setSocketDescriptor(fd)) {
-            delete socket;
-            ::close(fd);
-            continue;
-        }
         ++mConnections;
-        auto* connection = new RequestConnection(socket, mOpenFile, this);
+        auto* connection = new RequestConnection(fd, mOpenFile, this);
         connect(connection, &QObject::destroyed, this, [this] { --mConnections; });
     }
 }

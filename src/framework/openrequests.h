@@ -30,9 +30,9 @@ bool openRequestsWaiting();
 // The first program takes a lock beside its socket, listens there and keeps
 // both for its whole run; a later start with a file hands the file's
 // absolute path to it and ends. A program that is ending refuses, so that
-// the start keeps trying and opens the file itself once that one is gone. Both live in a folder only the user can
-// enter, and each end checks that the other runs as the same user. The
-// exchange on one connection:
+// the start keeps trying and opens the file itself once that one is gone.
+// Both live in a folder only the user can enter, and each end checks that
+// the other runs as the same user. The exchange on one connection:
 //   starter -> program: the path's UTF-8 byte count (4 bytes, big-endian),
 //                       then the bytes;
 //   program -> starter: one byte, kAccepted or kRefused;
@@ -40,6 +40,10 @@ bool openRequestsWaiting();
 //                       ends now, so the program opens the file. A starter
 //                       that gave up waiting closes without it, opens the
 //                       file itself, and the program drops the request.
+// The starter ends only once its last byte has reached the program's side
+// of the connection. A program that drops an answered request stops taking
+// bytes first and reads what had come: a last byte either arrived, and the
+// file opens, or could not be sent, and the starter opens the file itself.
 namespace OpenRequest {
 const char kAccepted = 'A';
 const char kRefused = 'R';
@@ -53,8 +57,14 @@ const int kAnswerWaitMs = 3000;
 const int kStartWaitMs = 10000;
 // Connections served at once; more are closed at once.
 const int kMaxConnections = 8;
-// A connection that has not finished its exchange by then is dropped.
+// A connection that has not sent its whole request by then is dropped; a
+// starter that was accepted waits as long to send its last byte.
 const int kConnectionMs = 2000;
+// Counted from the answer "accepted": a starter that has sent nothing more
+// by then hangs, and its request is dropped, so that it holds no place and
+// does not keep the program from ending. Well beyond kConnectionMs, for a
+// starter on a loaded machine.
+const int kStarterEndMs = 10000;
 }
 
 // Where this user's program listens on this display.
@@ -88,10 +98,12 @@ bool isPrivateRuntimeFolder(const QString& path);
 // A folder of the user's, not a link, with mode 0700 exactly.
 bool isPrivateOwnFolder(const QString& path);
 
-// Hands the path to the program listening at socketPath. True when that
-// program, running as the same user, took it; false when none listens, it
-// runs as another user, it refused, it did not answer in time, or the path
-// is empty or too long.
+// Hands the path to the program listening at socketPath, connecting with the
+// same socket address that program listens at. True when that program,
+// running as the same user, took it and got the starter's last byte, so
+// that the file opens there; false when none listens, it runs as another
+// user, it refused, it did not answer in time, the last byte could not be
+// sent, or the path is empty or too long.
 bool handOverOpenRequest(const QString& socketPath, const QString& absolutePath,
                          int waitMs = OpenRequest::kAnswerWaitMs);
 

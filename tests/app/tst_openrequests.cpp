@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 #include <ctime>
 #include <dirent.h>
@@ -66,6 +67,20 @@ bool makeStaleSocket(const QString& path)
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
     return bound && QFileInfo::exists(path);
+}
+
+// A socket listening at path, served by plain system calls; -1 when it fails.
+int listeningSocket(const QString& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof(address.sun_path) - 1);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 8) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // ---- Helper processes ----
@@ -400,6 +415,44 @@ private slots:
         }
     }
 
+    // The program busy (a long open, an analysis, a loaded machine) for
+    // longer than a connection may take to send its request, around its
+    // exchange with a start: a start told "taken" ends, so its file must open
+    // here, and once.
+    void busyProgramOpensEveryFileTaken_data()
+    {
+        QTest::addColumn<int>("passes");  // of the event loop before the program is busy
+        QTest::addColumn<int>("busyMs");
+        QTest::newRow("busy once accepted") << 1 << OpenRequest::kConnectionMs + 100;
+        QTest::newRow("busy longer once accepted") << 1 << OpenRequest::kConnectionMs + 700;
+        QTest::newRow("busy after a second pass") << 2 << OpenRequest::kConnectionMs + 400;
+    }
+
+    void busyProgramOpensEveryFileTaken()
+    {
+        QFETCH(int, passes);
+        QFETCH(int, busyMs);
+        QStringList opens;
+        OpenRequestServer server([&opens](const QString& p) { opens << p; });
+        const QString name = newServerName();
+        QVERIFY(server.listen(name));
+        const QString file = path(QStringLiteral("busy.cnd"));
+
+        // The start waits long enough for a program that is busy this long.
+        std::atomic<int> taken{-1};
+        std::thread start([&] { taken = handOverOpenRequest(name, file, busyMs + 3000); });
+        const auto join = qScopeGuard([&start] { start.join(); });
+        QThread::msleep(200);  // its request waits to be accepted
+        for (int i = 0; i < passes; ++i)
+            QCoreApplication::processEvents();
+        QThread::msleep(busyMs);
+        QTRY_VERIFY_WITH_TIMEOUT(taken.load() >= 0, 10000);
+        QCOMPARE(taken.load(), 1);
+        QTRY_COMPARE(opens, QStringList{file});
+        QTest::qWait(200);
+        QCOMPARE(opens, QStringList{file});
+    }
+
     // In each case the starter opens the file itself, and soon.
     void handOverFails()
     {
@@ -430,6 +483,26 @@ private slots:
         QVERIFY(!handOverOpenRequest(silentName, QString(), 300));
         QVERIFY(!handOverOpenRequest(silentName, '/' + QString(OpenRequest::kMaxPathBytes, QLatin1Char('n')), 300));
         QVERIFY(!silent.waitForNewConnection(0));
+
+        // A program that answers "accepted" and then reads nothing more: the
+        // starter's last byte cannot go out, so the file was not taken.
+        const QString deafName = newServerName();
+        const int deaf = listeningSocket(deafName);
+        QVERIFY(deaf >= 0);
+        std::thread program([deaf] {
+            const int client = accept(deaf, nullptr, nullptr);
+            char request[256];
+            (void)!read(client, request, sizeof(request));
+            shutdown(client, SHUT_RD);
+            (void)!send(client, &OpenRequest::kAccepted, 1, MSG_NOSIGNAL);
+            pollfd gone{client, POLLRDHUP, 0};
+            poll(&gone, 1, 3000);
+            close(client);
+        });
+        const bool taken = handOverOpenRequest(deafName, file, 2000);
+        program.join();
+        close(deaf);
+        QVERIFY(!taken);
     }
 
     void listenKeepsLiveProgramAndReplacesStaleSocket()
@@ -580,15 +653,33 @@ private slots:
         program.waitForFinished(5000);
     }
 
-    // A socket address holds a path of 107 bytes at most. A start that
-    // cannot listen says so, neither locks nor listens, and a later start
-    // with a file opens it at once instead of waiting for a hand-over.
-    void socketPathTooLongMeansNoPlace()
+    // A socket address holds a path of 107 bytes at most, at both ends. A
+    // start that cannot listen there says so, neither locks nor listens, and
+    // a later start with a file opens it at once instead of waiting for a
+    // hand-over. Either way the later start's file opens once, and soon.
+    void socketPathLengthIsOneLimit_data()
     {
-        const QString temp = path(QStringLiteral("long-") + QString(90, QLatin1Char('t')));
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("106 bytes") << 106 << true;
+        QTest::newRow("107 bytes") << 107 << true;
+        QTest::newRow("108 bytes") << 108 << false;
+    }
+
+    void socketPathLengthIsOneLimit()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, fits);
+        // The program's own folder and socket name inside the temporary folder.
+        const QString below = QStringLiteral("/pellamor-%1/pellamor").arg(geteuid());
+        const QString base = path(QStringLiteral("long-%1-").arg(bytes));
+        const int padding = bytes - int(QFile::encodeName(base + below).size());
+        QVERIFY(padding > 0);
+        const QString temp = base + QString(padding, QLatin1Char('t'));
+        QCOMPARE(QFile::encodeName(temp + below).size(), bytes);
         QVERIFY(QDir().mkpath(temp));
-        const QString first = writeConditions(QStringLiteral("first-long.cnd"));
-        const QString second = writeConditions(QStringLiteral("second-long.cnd"));
+        const QString first = writeConditions(QStringLiteral("first-%1.cnd").arg(bytes));
+        const QString second = writeConditions(QStringLiteral("second-%1.cnd").arg(bytes));
         QProcessEnvironment env;
         env.insert(QStringLiteral("TMPDIR"), temp);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString());
@@ -601,24 +692,38 @@ private slots:
                 p->waitForFinished(5000);
             }
         });
-        QByteArray errors;
-        const auto saidBy = [&errors](QProcess* program, const QString& text) {
-            errors += program->readAllStandardError();
-            return errors.contains(text.toUtf8());
+        QByteArray runningSaid;
+        QByteArray laterSaid;
+        const auto said = [&] {
+            runningSaid += running.readAllStandardError();
+            if (later.isOpen())
+                laterSaid += later.readAllStandardError();
+            return runningSaid + laterSaid;
         };
+        const QByteArray tooLong = "too long for a socket address";
 
         QVERIFY2(startProgram(&running, QString(), {QFileInfo(first).fileName()}, env, QProcess::SeparateChannels),
                  "PELLAMOR_PROGRAM names no program");
-        QTRY_VERIFY_WITH_TIMEOUT(saidBy(&running, QStringLiteral("opening ") + first), kProgramStartMs);
-        QCOMPARE(errors.count("too long for a socket address"), 1);
-        QVERIFY(!QFileInfo::exists(temp + QStringLiteral("/pellamor-%1").arg(geteuid())));
+        QTRY_VERIFY_WITH_TIMEOUT(said().contains("opening " + QFile::encodeName(first)), kProgramStartMs);
+        QCOMPARE(runningSaid.count(tooLong), fits ? 0 : 1);
+        QCOMPARE(QFileInfo::exists(temp + below), fits);
+        if (!fits)
+            QVERIFY(!QFileInfo::exists(QFileInfo(temp + below).path()));
 
-        errors.clear();
         QElapsedTimer clock;
         clock.start();
         QVERIFY(startProgram(&later, QString(), {QFileInfo(second).fileName()}, env, QProcess::SeparateChannels));
-        QTRY_VERIFY_WITH_TIMEOUT(saidBy(&later, QStringLiteral("opening ") + second), kProgramStartMs);
-        QVERIFY2(clock.elapsed() < OpenRequest::kStartWaitMs, qPrintable(QString::number(clock.elapsed())));
+        const QByteArray openingSecond = "opening " + QFile::encodeName(second);
+        QTRY_VERIFY_WITH_TIMEOUT(said().contains(openingSecond), kProgramStartMs);
+        QVERIFY2(clock.elapsed() < OpenRequest::kStartWaitMs / 2, qPrintable(QString::number(clock.elapsed())));
+        if (fits) {
+            QVERIFY(later.waitForFinished(kProgramStartMs));
+            QCOMPARE(later.exitCode(), 0);
+        }
+        QTest::qWait(300);
+        QCOMPARE(said().count(openingSecond), 1);
+        QCOMPARE(runningSaid.count(openingSecond), fits ? 1 : 0);
+        QCOMPARE(laterSaid.count(tooLong), fits ? 0 : 1);
         QCOMPARE(running.state(), QProcess::Running);
     }
 

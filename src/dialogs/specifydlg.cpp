@@ -41,10 +41,18 @@ QFont fieldFont()
     return f;
 }
 
+// The breaks that would end a specification's line in the file.
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(QChar::LineSeparator)
+           || c == QChar(QChar::ParagraphSeparator);
+}
+
 // Keeps the default field to one character: of more, typed or pasted, the
-// first whole one. A character outside the Basic Multilingual Plane is two
-// code units: a length limit of one would keep its first half alone, and the
-// refusal could not name it.
+// first whole one that is no line break (a pasted line's own break would
+// stay in the field unseen). A character outside the Basic Multilingual
+// Plane is two code units: a length limit of one would keep its first half
+// alone, and the refusal could not name it.
 class OneCharacterValidator : public QValidator
 {
 public:
@@ -52,10 +60,13 @@ public:
 
     State validate(QString& input, int& pos) const override
     {
-        const int first = surrogatePairAt(input, 0) ? 2 : 1;
-        if (input.size() > first) {
-            input.truncate(first);
-            pos = qMin(pos, first);
+        int first = 0;
+        while (first < input.size() && isLineBreak(input.at(first)))
+            ++first;
+        const int length = first == input.size() ? 0 : surrogatePairAt(input, first) ? 2 : 1;
+        if (first > 0 || input.size() > first + length) {
+            input = input.mid(first, length);
+            pos = qBound(0, pos - first, length);
         }
         return Acceptable;
     }
@@ -69,10 +80,7 @@ QSpacerItem* spacer()
 // A line break in a field would end the specification's line in the file.
 QString withoutLineBreaks(QString text)
 {
-    text.remove(QLatin1Char('\n'));
-    text.remove(QLatin1Char('\r'));
-    text.remove(QChar(QChar::LineSeparator));
-    text.remove(QChar(QChar::ParagraphSeparator));
+    text.removeIf(isLineBreak);
     return text;
 }
 

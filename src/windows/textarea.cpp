@@ -1,12 +1,15 @@
 #include "windows/textarea.h"
 
 #include <QMimeData>
+#include <QTextCursor>
 
 namespace {
 
-bool offersText(const QMimeData* source)
+// The plain text the data offers; text() also reads it from a type with a
+// character set ("text/plain;charset=utf-8"), which hasText() does not count.
+QString offeredText(const QMimeData* source)
 {
-    return source && source->hasText() && !source->text().isEmpty();
+    return source ? source->text() : QString();
 }
 
 } // namespace
@@ -18,11 +21,17 @@ TextArea::TextArea(QWidget* parent)
 
 bool TextArea::canInsertFromMimeData(const QMimeData* source) const
 {
-    return offersText(source) && QPlainTextEdit::canInsertFromMimeData(source);
+    return !offeredText(source).isEmpty();
 }
 
 void TextArea::insertFromMimeData(const QMimeData* source)
 {
-    if (offersText(source))
-        QPlainTextEdit::insertFromMimeData(source);
+    const QString text = offeredText(source);
+    if (text.isEmpty())
+        return;
+    // One edit: the selection it replaces and the text come back with one Undo.
+    QTextCursor cursor = textCursor();
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }

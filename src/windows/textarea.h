@@ -3,10 +3,11 @@
 
 #include <QPlainTextEdit>
 
-// The editor of a text window. Paste (menu, keys, middle button) and drop all
-// insert through insertFromMimeData; clipboard data that offers no text (a
-// clipboard or selection nobody has filled yet) crashes the toolkit there, so
-// such data is turned away before it arrives.
+// The editor of a text window, a plain-text editor: paste (menu, keys,
+// middle button) and drop insert the plain text the data offers, whatever
+// type it came under, and nothing when it offers none. The toolkit's own
+// insertion renders markdown offered first (marks lost, its own table marks
+// brought into the text), and crashes on data that offers no text at all.
 class TextArea : public QPlainTextEdit
 {
     Q_OBJECT

@@ -208,6 +208,14 @@ private slots:
         QTest::newRow("a letter, then outside the plane")
             << QString() << 0 << QStringLiteral("x") + smile << QString() << "x";
         QTest::newRow("a second letter typed") << "b" << 1 << QString() << "x" << "b";
+        // A line copied with the break before it: the break would stay unseen.
+        QTest::newRow("line feed, then a letter") << QString() << 0 << "\nd" << QString() << "d";
+        QTest::newRow("CR LF, then a letter") << QString() << 0 << "\r\nd" << QString() << "d";
+        QTest::newRow("paragraph separator, then a letter")
+            << QString() << 0 << QStringLiteral("\u2029d") << QString() << "d";
+        QTest::newRow("line separator, then outside the plane")
+            << "b" << -1 << QStringLiteral("\u2028") + smile + QStringLiteral("x") << QString() << smile;
+        QTest::newRow("a letter, then a line break") << QString() << 0 << "d\n" << QString() << "d";
     }
     void defaultFieldKeepsOneCharacter()
     {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,51 +277,88 @@ private slots:
     // Every way of pasting meets in one place of the editor. Data that offers
     // no format at all (a clipboard nobody has filled yet) once crashed the
     // toolkit there; it must insert nothing and leave the document untouched.
+    // Every route inserts the plain text the data offers, under whatever
+    // type it came, as one step of Undo; data that offers no text inserts
+    // nothing and leaves the selection alone.
     void pasteRoutes_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::addColumn<bool>("empty");
-        QTest::addColumn<QString>("text");
-        for (const char* route : {"Edit > Paste", "Ctrl+V", "Shift+Insert"}) {
-            QTest::newRow(qPrintable(QStringLiteral("%1, nothing on the clipboard").arg(QLatin1String(route))))
-                << QString::fromLatin1(route) << true << "hello world";
-            QTest::newRow(qPrintable(QStringLiteral("%1, text on the clipboard").arg(QLatin1String(route))))
-                << QString::fromLatin1(route) << false << "XY world";
+        QTest::addColumn<QString>("offer");
+        QTest::addColumn<QString>("pasted");
+        // Rendered as markdown, the table brings the editor's own marks into
+        // the text, and the emphasis loses its stars.
+        const QString markdown = QStringLiteral("| **X** | *Y* |\n|---|---|\n| 1 | 2 |");
+        const QList<QPair<const char*, QString>> offers = {
+            {"nothing", QString()},
+            {"plain text", QStringLiteral("XY")},
+            {"text under a typed name", QStringLiteral("XY")},
+            {"markdown first", markdown},
+        };
+        for (const char* route : {"Edit > Paste", "Ctrl+V", "Shift+Insert", "drop"}) {
+            for (const auto& [offer, pasted] : offers) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(route), QLatin1String(offer))))
+                    << QString::fromLatin1(route) << QString::fromLatin1(offer) << pasted;
+            }
         }
     }
 
     void pasteRoutes()
     {
         QFETCH(QString, route);
-        QFETCH(bool, empty);
-        QFETCH(QString, text);
-        TextDoc* doc = newDocumentWithText(cond, QStringLiteral("hello world"));
+        QFETCH(QString, offer);
+        QFETCH(QString, pasted);
+        const QString before = QStringLiteral("hello world");
+        TextDoc* doc = newDocumentWithText(cond, before);
         doc->setModified(false);
-        if (empty) {
-            QGuiApplication::clipboard()->setMimeData(new QMimeData);
-        } else {
-            QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+        auto* data = new QMimeData;
+        if (offer == QLatin1String("plain text")) {
+            data->setText(pasted);
+        } else if (offer == QLatin1String("text under a typed name")) {
+            data->setData(QStringLiteral("text/plain;charset=utf-8"), pasted.toUtf8());
+        } else if (offer == QLatin1String("markdown first")) {
+            data->setData(QStringLiteral("text/markdown"), pasted.toUtf8());
+            data->setData(QStringLiteral("text/plain"), pasted.toUtf8());
         }
         doc->setSelection(0, 0, 0, 5);
         TextWin* w = doc->textWin();
-        if (route == QLatin1String("Edit > Paste"))
-            w->mPasteAction->trigger();
-        else if (route == QLatin1String("Ctrl+V"))
-            QTest::keyClick(w->mTextArea, Qt::Key_V, Qt::ControlModifier);
-        else
-            QTest::keyClick(w->mTextArea, Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(doc->text(), text);
-        QCOMPARE(doc->isModified(), !empty);
+        const bool drop = route == QLatin1String("drop");
+        if (drop) {
+            // At the start of the text, without taking the selection away.
+            const QPoint at = w->mTextArea->cursorRect(QTextCursor(w->mTextArea->document())).center();
+            // The toolkit hands a drop to the widget that took the drag's entry.
+            QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w->mTextArea->viewport(), &enter);
+            QDropEvent event(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w->mTextArea->viewport(), &event);
+            QCOMPARE(event.isAccepted(), !pasted.isEmpty());
+            delete data;
+        } else {
+            QGuiApplication::clipboard()->setMimeData(data);
+            QCOMPARE(w->mTextArea->canPaste(), !pasted.isEmpty());
+            if (route == QLatin1String("Edit > Paste"))
+                w->mPasteAction->trigger();
+            else if (route == QLatin1String("Ctrl+V"))
+                QTest::keyClick(w->mTextArea, Qt::Key_V, Qt::ControlModifier);
+            else
+                QTest::keyClick(w->mTextArea, Qt::Key_Insert, Qt::ShiftModifier);
+        }
         int lineFrom, columnFrom, lineTo, columnTo;
         doc->getSelection(&lineFrom, &columnFrom, &lineTo, &columnTo);
-        if (empty) {
+        if (pasted.isEmpty()) {
+            QCOMPARE(doc->text(), before);
+            QVERIFY(!doc->isModified());
             QCOMPARE(QList<int>({lineFrom, columnFrom, lineTo, columnTo}), QList<int>({0, 0, 0, 5}));
-            QVERIFY(!w->mTextArea->canPaste());
-        } else {
-            int line, column;
-            doc->getCursorPosition(&line, &column);
-            QCOMPARE(QList<int>({lineFrom, line, column}), QList<int>({-1, 0, 2}));
+            return;
         }
+        QCOMPARE(doc->text(), pasted + (drop ? before : before.mid(5)));
+        QVERIFY(doc->isModified());
+        // The cursor stands after the inserted text.
+        int line, column;
+        doc->getCursorPosition(&line, &column);
+        const QStringList lines = pasted.split(QLatin1Char('\n'));
+        QCOMPARE(QList<int>({lineFrom, line, column}), QList<int>({-1, int(lines.size()) - 1, int(lines.last().size())}));
+        w->mTextArea->undo();
+        QCOMPARE(doc->text(), before);
     }
 
     // The dialogs' one-line fields read the clipboard's text, which is empty.

@@ -211,15 +211,16 @@ int openDescriptors()
     return count;
 }
 
-// What keeps a test from running a process as another user; empty when it can.
-QString noOtherUser()
+// What keeps a test from running this program as another user, with the
+// shared folder as their meeting place; empty when nothing does.
+QString noOtherUser(const QString& sharedFolder)
 {
     if (geteuid() != 0)
         return QStringLiteral("running as a user who cannot act as another one; run as root to test this");
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty() || !getpwnam("nobody")
         || !getgrnam("nogroup"))
         return QStringLiteral("no setpriv or user nobody to act as another user");
-    return QString();
+    return nobodyCannotReach({sharedFolder});
 }
 
 // A place in a folder of our own inside base, as the program makes it; the
@@ -731,11 +732,11 @@ private slots:
 
     void anotherUsersListenerGetsNoPath()
     {
-        const QString why = noOtherUser();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
         QTemporaryDir shared;
         QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+        const QString why = noOtherUser(shared.path());
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
         const QString socketPath = shared.filePath(QStringLiteral("pellamor"));
         const QString recordFile = shared.filePath(QStringLiteral("received"));
 
@@ -754,11 +755,11 @@ private slots:
 
     void anotherUsersStartIsDroppedUnanswered()
     {
-        const QString why = noOtherUser();
-        if (!why.isEmpty())
-            QSKIP(qPrintable(why));
         QTemporaryDir shared;
         QVERIFY(chmod(QFile::encodeName(shared.path()).constData(), 0777) == 0);
+        const QString why = noOtherUser(shared.path());
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
         const QString socketPath = shared.filePath(QStringLiteral("pellamor"));
         const QString recordFile = shared.filePath(QStringLiteral("answer"));
 

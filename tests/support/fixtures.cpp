@@ -5,6 +5,7 @@
 #include "scriptedprompts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -58,6 +59,12 @@ UnprivilegedRun rerunUnprivileged(const char* testFunction)
                                     "setpriv or user nobody to run this test without root rights");
         return run;
     }
+    const QString unreachable = nobodyCannotReach({QDir::tempPath()});
+    if (!unreachable.isEmpty()) {
+        run.status = UnprivilegedRun::Unavailable;
+        run.output = QStringLiteral("running as root, which ignores folder permissions, and %1").arg(unreachable);
+        return run;
+    }
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(setpriv, {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
@@ -69,6 +76,27 @@ UnprivilegedRun rerunUnprivileged(const char* testFunction)
                      ? UnprivilegedRun::Passed
                      : UnprivilegedRun::Failed;
     return run;
+}
+
+QString nobodyCannotReach(const QStringList& folders)
+{
+    // Prints the first thing out of reach.
+    const QString script = QStringLiteral(
+        "test -x \"$0\" || { echo \"cannot run the test program $0\"; exit 1; }; "
+        "for f; do test -d \"$f\" && test -x \"$f\" && test -w \"$f\" "
+        "|| { echo \"cannot make files in $f\"; exit 1; }; done");
+    QProcess check;
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                            QStringLiteral("--clear-groups"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
+                            QCoreApplication::applicationFilePath()}
+                    + folders);
+    if (!check.waitForFinished(30000) || check.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the user nobody could not be asked what it can reach");
+    if (check.exitCode() == 0)
+        return QString();
+    return QStringLiteral("the user nobody %1").arg(QString::fromLocal8Bit(check.readAll()).trimmed());
 }
 
 void flushDeletes()

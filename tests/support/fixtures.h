@@ -28,13 +28,20 @@ bool writeBytes(const QString& path, const QByteArray& bytes);
 // root rights meets begins with RUN_UNPRIVILEGED(): as root it runs the same
 // test function again in a new process as the user "nobody" and takes that
 // outcome (skipping with a message where no such user or setpriv exists);
-// as any other user the test goes on in this process.
+// as any other user the test goes on in this process. It skips, saying why,
+// when nobody cannot run the test program or use the temporary folder.
 struct UnprivilegedRun
 {
     enum Status { RunHere, Passed, Failed, Unavailable } status = RunHere;
     QString output;
 };
 UnprivilegedRun rerunUnprivileged(const char* testFunction);
+
+// Why the user nobody could not run this test program, or enter and make
+// files in each of the folders (a temporary folder of mode 0700, a build in
+// a private home folder); empty when it can. Asked as that user, through
+// setpriv, which the caller has found.
+QString nobodyCannotReach(const QStringList& folders);
 
 #define RUN_UNPRIVILEGED()                                                         \
     do {                                                                           \

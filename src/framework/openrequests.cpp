@@ -76,11 +76,11 @@ int remainingMs(const QDeadlineTimer& deadline)
 }
 
 // The other end of a connected local socket runs as this program's user.
-bool peerIsSameUser(qintptr socketDescriptor)
+bool peerIsSameUser(int fd)
 {
     ucred credentials{};
     socklen_t size = sizeof(credentials);
-    return getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
            && size == sizeof(credentials) && credentials.uid == geteuid();
 }
 
@@ -171,9 +171,9 @@ bool receiveByte(int fd, char* byte, const QDeadlineTimer& deadline)
         const ssize_t n = ::recv(fd, byte, 1, 0);
         if (n == 1)
             return true;
-        if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
-            return false;
-        if (errno != EINTR && !waitFor(fd, POLLIN, deadline))
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(fd, POLLIN, deadline))
             return false;
     }
 }

@@ -57,26 +57,30 @@ QByteArray frame(const QByteArray& path)
     return bytes + path;
 }
 
+sockaddr_un addressOf(const char* path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof(address.sun_path) - 1);
+    return address;
+}
+
 // A socket file that nobody listens on, as a crashed program leaves it.
 bool makeStaleSocket(const QString& path)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof(address.sun_path) - 1);
-    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    const sockaddr_un address = addressOf(QFile::encodeName(path).constData());
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
     close(fd);
     return bound && QFileInfo::exists(path);
 }
 
 // A socket listening at path, served by plain system calls; -1 when it fails.
-int listeningSocket(const QString& path)
+int listeningSocket(const char* path)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof(address.sun_path) - 1);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 8) != 0) {
+    const sockaddr_un address = addressOf(path);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 8) != 0) {
         close(fd);
         return -1;
     }
@@ -100,14 +104,6 @@ long long nowMs()
     return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
-sockaddr_un addressOf(const char* path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path, sizeof(address.sun_path) - 1);
-    return address;
-}
-
 void record(const char* file, const QByteArray& bytes)
 {
     const int fd = open(file, O_WRONLY | O_CREAT | O_APPEND, 0666);
@@ -120,9 +116,8 @@ void record(const char* file, const QByteArray& bytes)
 // Listens where the program would and writes down every byte it is sent.
 int listenAndRecord(const char* path, const char* file)
 {
-    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
-    const sockaddr_un address = addressOf(path);
-    if (bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || listen(server, 8) != 0)
+    const int server = listeningSocket(path);
+    if (server < 0)
         return 2;
     chmod(path, 0777);
     record(file, QByteArray());
@@ -302,8 +297,7 @@ private:
         QString program = QCoreApplication::applicationFilePath();
         QStringList arguments;
         if (asOther) {
-            arguments = QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                                    QStringLiteral("--clear-groups"), program};
+            arguments = asUserNobody(program);
             program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         }
         process->start(program, arguments);
@@ -488,7 +482,7 @@ private slots:
         // A program that answers "accepted" and then reads nothing more: the
         // starter's last byte cannot go out, so the file was not taken.
         const QString deafName = newServerName();
-        const int deaf = listeningSocket(deafName);
+        const int deaf = listeningSocket(QFile::encodeName(deafName).constData());
         QVERIFY(deaf >= 0);
         std::thread program([deaf] {
             const int client = accept(deaf, nullptr, nullptr);

@@ -67,15 +67,20 @@ UnprivilegedRun rerunUnprivileged(const char* testFunction)
     }
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(setpriv, {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                          QString::fromLatin1(testFunction)});
+    child.start(setpriv, asUserNobody(QCoreApplication::applicationFilePath(), {QString::fromLatin1(testFunction)}));
     const bool finished = child.waitForFinished(120000);
     run.output = QString::fromLocal8Bit(child.readAll());
     run.status = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
                      ? UnprivilegedRun::Passed
                      : UnprivilegedRun::Failed;
     return run;
+}
+
+QStringList asUserNobody(const QString& program, const QStringList& arguments)
+{
+    return QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                       QStringLiteral("--clear-groups"), program}
+           + arguments;
 }
 
 QString nobodyCannotReach(const QStringList& folders)
@@ -88,10 +93,9 @@ QString nobodyCannotReach(const QStringList& folders)
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
     check.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
-                QStringList{QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                            QStringLiteral("--clear-groups"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
-                            QCoreApplication::applicationFilePath()}
-                    + folders);
+                asUserNobody(QStringLiteral("/bin/sh"),
+                             QStringList{QStringLiteral("-c"), script, QCoreApplication::applicationFilePath()}
+                                 + folders));
     if (!check.waitForFinished(30000) || check.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("the user nobody could not be asked what it can reach");
     if (check.exitCode() == 0)

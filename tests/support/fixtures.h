@@ -37,6 +37,10 @@ struct UnprivilegedRun
 };
 UnprivilegedRun rerunUnprivileged(const char* testFunction);
 
+// setpriv's arguments that run the program, with its arguments, as the user
+// nobody of group nogroup and no other groups.
+QStringList asUserNobody(const QString& program, const QStringList& arguments = QStringList());
+
 // Why the user nobody could not run this test program, or enter and make
 // files in each of the folders (a temporary folder of mode 0700, a build in
 // a private home folder); empty when it can. Asked as that user, through

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcOpens, "pellamor.open", QtInfoMsg)
 
@@ -216,8 +217,10 @@ void sayNoHandOver(const QString& path, const char* problem)
 class RequestConnection : public QObject
 {
 public:
-    RequestConnection(int fd, OpenRequestServer::OpenFile openFile, QObject* parent)
-        : QObject(parent), mFd(fd), mOpenFile(std::move(openFile)),
+    // ended is called once, as the connection ends: from then on it holds no
+    // place among the connections served, although the object goes later.
+    RequestConnection(int fd, OpenRequestServer::OpenFile openFile, std::function<void()> ended, QObject* parent)
+        : QObject(parent), mFd(fd), mOpenFile(std::move(openFile)), mEnded(std::move(ended)),
           mNotifier(new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this)), mLimit(new QTimer(this))
     {
         connect(mNotifier, &QSocketNotifier::activated, this, &RequestConnection::readAvailable);
@@ -352,6 +355,8 @@ private:
         mState = Done;
         mWaiting.reset();
         closeConnection();
+        if (mEnded)
+            std::exchange(mEnded, nullptr)();
         deleteLater();
     }
 
@@ -367,6 +372,7 @@ private:
 
     int mFd;
     OpenRequestServer::OpenFile mOpenFile;
+    std::function<void()> mEnded;
     QSocketNotifier* mNotifier;
     QTimer* mLimit;
     QByteArray mBuffer;
@@ -662,14 +668,15 @@ void OpenRequestServer::acceptConnections()
         }
         // Another user's program gets no answer at all; a flood of
         // connections is closed beyond a few, so that the server never runs
-        // out of descriptors and later starts still get through.
+        // out of descriptors and later starts still get through. Only open
+        // connections count: after a stall the queue holds many tries whose
+        // starters gave up, and each of those ends as soon as it is read.
         if (mConnections >= OpenRequest::kMaxConnections || !peerIsSameUser(fd)) {
             ::close(fd);
             continue;
         }
         ++mConnections;
-        auto* connection = new RequestConnection(fd, mOpenFile, this);
-        connect(connection, &QObject::destroyed, this, [this] { --mConnections; });
+        new RequestConnection(fd, mOpenFile, [this] { --mConnections; }, this);
     }
 }
 

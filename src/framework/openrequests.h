@@ -166,6 +166,7 @@ private:
     FileId mSocketFile;
     QSocketNotifier* mNotifier = nullptr;
     QTimer* mWatch;
+    // Connections accepted that have not ended yet.
     int mConnections = 0;
     bool mLockFailed = false;
 };

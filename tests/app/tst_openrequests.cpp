@@ -11,6 +11,7 @@
 #include "framework/velkwin.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -193,6 +194,35 @@ int actInRole()
     if (!std::strcmp(role, "flood"))
         return flood(path);
     return 3;
+}
+
+// Connections to the socket at socketPath that wait to be accepted: the
+// system lists each under the listening socket's path, with no inode until
+// it is accepted.
+int connectionsWaiting(const QString& socketPath)
+{
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray unaccepted = " 0 " + QFile::encodeName(socketPath);
+    int count = 0;
+    for (const QByteArray& line : table.readAll().split('\n'))
+        count += line.endsWith(unaccepted);
+    return count;
+}
+
+// Waits, without serving events, until count connections wait to be
+// accepted at socketPath: whatever the machine's load, the program then
+// finds them all queued when it next looks.
+bool waitUntilQueued(const QString& socketPath, int count)
+{
+    const QDeadlineTimer deadline(kProgramStartMs);
+    while (connectionsWaiting(socketPath) != count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 int openDescriptors()
@@ -437,7 +467,7 @@ private slots:
         std::atomic<int> taken{-1};
         std::thread start([&] { taken = handOverOpenRequest(name, file, busyMs + 3000); });
         const auto join = qScopeGuard([&start] { start.join(); });
-        QThread::msleep(200);  // its request waits to be accepted
+        QVERIFY(waitUntilQueued(name, 1));
         for (int i = 0; i < passes; ++i)
             QCoreApplication::processEvents();
         QThread::msleep(busyMs);
@@ -448,6 +478,42 @@ private slots:
         QCOMPARE(opens, QStringList{file});
     }
 
+    // While the program is held (stopped, or busy for seconds), starts that
+    // give up waiting for its answer leave their tries queued. Once it goes
+    // on, each of those ends as soon as it is read, and takes no place from
+    // the live start queued behind them.
+    void abandonedTriesLeaveRoomForLiveStart_data()
+    {
+        QTest::addColumn<int>("abandoned");
+        for (int n : {0, OpenRequest::kMaxConnections - 1, OpenRequest::kMaxConnections, 20})
+            QTest::addRow("%d abandoned", n) << n;
+    }
+
+    void abandonedTriesLeaveRoomForLiveStart()
+    {
+        QFETCH(int, abandoned);
+        QStringList opens;
+        OpenRequestServer server([&opens](const QString& p) { opens << p; });
+        const QString name = newServerName();
+        QVERIFY(server.listen(name));
+
+        // No events are served meanwhile: each start sends its request and
+        // gives up before any answer can come.
+        for (int i = 0; i < abandoned; ++i)
+            QVERIFY(!handOverOpenRequest(name, path(QStringLiteral("abandoned-%1.cnd").arg(i)), 1));
+        const QString live = path(QStringLiteral("live.cnd"));
+        std::atomic<int> taken{-1};
+        std::thread start([&] { taken = handOverOpenRequest(name, live, kProgramStartMs); });
+        const auto join = qScopeGuard([&start] { start.join(); });
+        QVERIFY(waitUntilQueued(name, abandoned + 1));
+
+        QTRY_VERIFY_WITH_TIMEOUT(taken.load() >= 0, kProgramStartMs);
+        QCOMPARE(taken.load(), 1);
+        QTRY_COMPARE(opens, QStringList{live});
+        QTest::qWait(200);
+        QCOMPARE(opens, QStringList{live});
+    }
+
     // In each case the starter opens the file itself, and soon.
     void handOverFails()
     {
@@ -455,12 +521,12 @@ private slots:
         QElapsedTimer clock;
         clock.start();
 
-        QVERIFY(!handOverOpenRequest(newServerName(), file, 300));
-
+        // At once, not when a long wait runs out.
+        QVERIFY(!handOverOpenRequest(newServerName(), file, kProgramStartMs));
         const QString stale = newServerName();
         QVERIFY(makeStaleSocket(stale));
-        QVERIFY(!handOverOpenRequest(stale, file, 300));
-        QVERIFY(clock.elapsed() < 250);
+        QVERIFY(!handOverOpenRequest(stale, file, kProgramStartMs));
+        QVERIFY2(clock.elapsed() < kProgramStartMs / 2, qPrintable(QString::number(clock.elapsed())));
 
         // A program that takes the connection but does not answer in time
         // (this thread serves no events while the starter waits).
@@ -697,22 +763,28 @@ private slots:
         };
         const QByteArray tooLong = "too long for a socket address";
 
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY2(startProgram(&running, QString(), {QFileInfo(first).fileName()}, env, QProcess::SeparateChannels),
                  "PELLAMOR_PROGRAM names no program");
         QTRY_VERIFY_WITH_TIMEOUT(said().contains("opening " + QFile::encodeName(first)), kProgramStartMs);
+        // What a start costs on this machine now: a loaded machine slows both.
+        const qint64 startMs = clock.elapsed();
         QCOMPARE(runningSaid.count(tooLong), fits ? 0 : 1);
         QCOMPARE(QFileInfo::exists(temp + below), fits);
         if (!fits)
             QVERIFY(!QFileInfo::exists(QFileInfo(temp + below).path()));
 
-        QElapsedTimer clock;
-        clock.start();
+        clock.restart();
         QVERIFY(startProgram(&later, QString(), {QFileInfo(second).fileName()}, env, QProcess::SeparateChannels));
         const QByteArray openingSecond = "opening " + QFile::encodeName(second);
         QTRY_VERIFY_WITH_TIMEOUT(said().contains(openingSecond), kProgramStartMs);
-        QVERIFY2(clock.elapsed() < OpenRequest::kStartWaitMs / 2, qPrintable(QString::number(clock.elapsed())));
+        // Waiting for a hand-over that cannot come would add kStartWaitMs.
+        QVERIFY2(clock.elapsed() < 2 * startMs + OpenRequest::kStartWaitMs / 2,
+                 qPrintable(QStringLiteral("%1 ms, a start %2 ms").arg(clock.elapsed()).arg(startMs)));
         if (fits) {
-            QVERIFY(later.waitForFinished(kProgramStartMs));
+            QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, kProgramStartMs);
+            QCOMPARE(later.exitStatus(), QProcess::NormalExit);
             QCOMPARE(later.exitCode(), 0);
         }
         QTest::qWait(300);
@@ -1078,7 +1150,7 @@ private slots:
         QVERIFY2(startProgram(&crashed, name, {}), "PELLAMOR_PROGRAM names no program");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(name + QStringLiteral(".lock")), kProgramStartMs);
         crashed.kill();
-        QVERIFY(crashed.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(crashed.state() == QProcess::NotRunning, kProgramStartMs);
         QVERIFY(QFileInfo::exists(name + QStringLiteral(".lock")));
 
         QProcess program;
